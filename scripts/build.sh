@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds Clickory into ./build (or $CLICKORY_BUILD_DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${CLICKORY_BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake --build "$BUILD_DIR" --parallel "$(nproc)"

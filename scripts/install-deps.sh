@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package Clickory needs to build, run and test.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # core libraries
+  libvips-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libzip-dev
+  libdeflate-dev
+  # X11 backend
+  libx11-dev libxext-dev libxtst-dev libxcomposite-dev libxrandr-dev libxi-dev
+  libxfixes-dev
+  # front ends
+  tcl8.6-dev tk8.6-dev qt6-base-dev fonts-dejavu-core
+  # optional MP4 export
+  libopencv-videoio-dev libopencv-imgcodecs-dev libopencv-imgproc-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth openbox xfonts-base x11-utils
+  python3 python3-docx python3-pil ffmpeg scrot
+  chromium chromium-driver
+  # Windows cross build and its conformance run
+  mingw-w64 wine64
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: every package is already installed"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

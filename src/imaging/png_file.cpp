@@ -1,0 +1,69 @@
+#include "imaging/png_file.h"
+
+#include <atomic>
+#include <system_error>
+
+#include "imaging/vips_image.h"
+
+namespace clickory::imaging {
+namespace {
+
+std::filesystem::path temporary_beside(const std::filesystem::path& path) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path tmp = path;
+  tmp.replace_filename("." + path.filename().string() + "." + std::to_string(++counter) + ".part");
+  return tmp;
+}
+
+}  // namespace
+
+void write_png(const RgbImage& picture, const std::filesystem::path& path) {
+  if (picture.empty()) throw ImageError("cannot save an empty picture");
+  VipsRef image = wrap_rgb(picture);
+  std::filesystem::path tmp = temporary_beside(path);
+  // Level 1 without row filters: screenshots compress well and the shot stays fast.
+  if (vips_pngsave(image.get(), tmp.string().c_str(), "compression", 1, "filter",
+                   VIPS_FOREIGN_PNG_FILTER_NONE, "strip", TRUE, nullptr)) {
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    throw vips_failure("could not write " + path.string());
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    throw std::filesystem::filesystem_error("could not save", path, ec);
+  }
+}
+
+RgbImage read_rgb(const std::filesystem::path& path) {
+  ensure_vips();
+  VipsRef in(vips_image_new_from_file(path.string().c_str(), "access", VIPS_ACCESS_SEQUENTIAL,
+                                      nullptr));
+  if (!in) throw vips_failure("could not open " + path.string());
+  VipsRef current = std::move(in);
+  if (vips_image_hasalpha(current.get())) {
+    VipsRef flat;
+    double white[] = {255, 255, 255};
+    VipsArrayDouble* bg = vips_array_double_new(white, 3);
+    int rc = vips_flatten(current.get(), flat.out(), "background", bg, nullptr);
+    vips_area_unref(VIPS_AREA(bg));
+    if (rc) throw vips_failure("could not flatten " + path.string());
+    current = std::move(flat);
+  }
+  VipsRef srgb;
+  if (vips_colourspace(current.get(), srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr))
+    throw vips_failure("could not convert " + path.string());
+  VipsRef u8;
+  if (vips_cast_uchar(srgb.get(), u8.out(), nullptr)) throw vips_failure("could not convert");
+  VipsRef rgb;
+  if (vips_image_get_bands(u8.get()) > 3) {
+    if (vips_extract_band(u8.get(), rgb.out(), 0, "n", 3, nullptr)) throw vips_failure("bands");
+  } else {
+    rgb = std::move(u8);
+  }
+  return to_rgb(rgb.get());
+}
+
+}  // namespace clickory::imaging

@@ -1,0 +1,17 @@
+#pragma once
+// Writing pictures as PNG files without ever leaving a partial file under the final name.
+
+#include <filesystem>
+
+#include "common/rgb_image.h"
+
+namespace clickory::imaging {
+
+// Encodes 8-bit RGB PNG into a temporary file beside `path`, then renames it into place.
+// Raises ImageError or std::filesystem::filesystem_error with the reason on failure.
+void write_png(const RgbImage& picture, const std::filesystem::path& path);
+
+// Reads any picture libvips can open as 8-bit RGB (alpha laid over white).
+RgbImage read_rgb(const std::filesystem::path& path);
+
+}  // namespace clickory::imaging

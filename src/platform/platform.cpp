@@ -1,0 +1,44 @@
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "platform/fake/fake_platform.h"
+
+namespace clickory::platform {
+namespace {
+
+struct Slot {
+  std::mutex mutex;
+  std::shared_ptr<Platform> current;
+};
+
+// Never destroyed: detached capture threads may use the platform while the process exits.
+Slot& slot() {
+  static Slot* s = new Slot();
+  return *s;
+}
+
+std::shared_ptr<Platform> choose_backend() {
+  const char* wanted = std::getenv("CLICKORY_PLATFORM");
+  if (wanted && std::string_view(wanted) == "fake") return std::make_shared<FakePlatform>();
+  return make_native_platform();
+}
+
+}  // namespace
+
+std::shared_ptr<Platform> current() {
+  Slot& s = slot();
+  std::lock_guard lock(s.mutex);
+  if (!s.current) s.current = choose_backend();
+  return s.current;
+}
+
+void set_current(std::shared_ptr<Platform> p) {
+  Slot& s = slot();
+  std::lock_guard lock(s.mutex);
+  s.current = std::move(p);
+}
+
+}  // namespace clickory::platform

@@ -1,0 +1,20 @@
+#include "tracker/foreground_monitor.h"
+
+#include <exception>
+#include <string>
+
+#include "common/console.h"
+
+namespace clickory::tracker {
+
+bool is_window_in_focus(platform::WindowHandle target_hwnd) {
+  try {
+    auto foreground = platform::current()->get_foreground_window();
+    return foreground && *foreground == target_hwnd;
+  } catch (const std::exception& e) {
+    console::line(std::string("[WARN] Could not get foreground window: ") + e.what());
+    return false;
+  }
+}
+
+}  // namespace clickory::tracker

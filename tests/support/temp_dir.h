@@ -1,0 +1,34 @@
+#pragma once
+// A temporary folder removed with everything in it when the test ends, and a scope that
+// points HOME at a temporary folder so no test touches the user's real files.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace clickory::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::string& value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace clickory::testing
