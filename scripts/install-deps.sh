@@ -22,7 +22,7 @@ PACKAGES=(
   python3 python3-docx python3-pil ffmpeg scrot
   chromium chromium-driver
   # Windows cross build and its conformance run
-  mingw-w64 wine64
+  mingw-w64 wine64 wine
 )
 
 SUDO=""
