@@ -1,0 +1,241 @@
+#include "tk/interpreter.h"
+
+#include <tcl.h>
+#include <tk.h>
+
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+#include "tk/tcl_text.h"
+
+namespace clickory::tk {
+
+namespace {
+
+thread_local Interpreter* t_tk_interpreter = nullptr;
+
+void ensure_tcl_process_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { Tcl_FindExecutable(nullptr); });
+}
+
+// Owns one reference to a Tcl object.
+struct ObjRef {
+  explicit ObjRef(Tcl_Obj* o) : obj(o) { Tcl_IncrRefCount(obj); }
+  ~ObjRef() { Tcl_DecrRefCount(obj); }
+  ObjRef(const ObjRef&) = delete;
+  ObjRef& operator=(const ObjRef&) = delete;
+  Tcl_Obj* obj;
+};
+
+Tcl_Obj* make_word(const Word& w) {
+  if (!w.is_list()) return new_string_obj(w.text());
+  Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+  for (const auto& item : w.items()) Tcl_ListObjAppendElement(nullptr, list, new_string_obj(item));
+  return list;
+}
+
+struct CommandRecord {
+  Command fn;
+};
+
+int run_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  auto* record = static_cast<CommandRecord*>(data);
+  try {
+    Args args;
+    args.reserve(objc > 0 ? objc - 1 : 0);
+    for (int i = 1; i < objc; ++i) args.push_back(obj_to_string(objv[i]));
+    Tcl_SetObjResult(interp, new_string_obj(record->fn(args)));
+    return TCL_OK;
+  } catch (const std::exception& e) {
+    Tcl_SetObjResult(interp, new_string_obj(e.what()));
+  } catch (...) {
+    Tcl_SetObjResult(interp, new_string_obj("unknown C++ exception"));
+  }
+  return TCL_ERROR;
+}
+
+void delete_record(ClientData data) { delete static_cast<CommandRecord*>(data); }
+
+// A failing event callback (button command, binding) is reported on standard error
+// with its Tcl trace, and the application goes on; Tk's default would open a dialog.
+constexpr const char* kBackgroundErrorCommand = "::clickory::tk::background_error";
+
+std::string background_error(Interpreter& interp, const Args& args) {
+  std::string message = args.empty() ? std::string() : args[0];
+  std::string trace = message;
+  if (args.size() > 1) {
+    try {
+      trace = interp.call({"dict", "get", args[1], "-errorinfo"});
+    } catch (const TkError&) {
+    }
+  }
+  std::cerr << "Exception in Tk callback\n" << trace << std::endl;
+  return {};
+}
+
+}  // namespace
+
+Word Word::list(std::vector<std::string> items) {
+  Word w;
+  w.items_ = std::move(items);
+  w.is_list_ = true;
+  return w;
+}
+
+Interpreter::Interpreter() : Interpreter(Options{}) {}
+
+Interpreter::Interpreter(Options options) : owner_(std::this_thread::get_id()) {
+  if (options.with_tk && t_tk_interpreter != nullptr)
+    throw TkError("this thread already holds a Tk interpreter");
+  ensure_tcl_process_init();
+  interp_ = Tcl_CreateInterp();
+  if (interp_ == nullptr) throw TkError("could not create a Tcl interpreter");
+  Tcl_Preserve(interp_);
+  try {
+    if (Tcl_Init(interp_) != TCL_OK) fail();
+    if (options.with_tk) {
+      if (Tk_Init(interp_) != TCL_OK) fail();
+      with_tk_ = true;
+      t_tk_interpreter = this;
+      create_command(kBackgroundErrorCommand,
+                     [this](const Args& args) { return background_error(*this, args); });
+      call({"interp", "bgerror", "", kBackgroundErrorCommand});
+      if (options.withdraw_root) call({"wm", "withdraw", "."});
+    }
+  } catch (...) {
+    if (t_tk_interpreter == this) t_tk_interpreter = nullptr;
+    Tcl_DeleteInterp(interp_);
+    Tcl_Release(interp_);
+    throw;
+  }
+}
+
+Interpreter::~Interpreter() {
+  if (with_tk_ && root_exists()) {
+    // Destroying the root first lets Tk release its windows while the interpreter lives.
+    Tcl_Obj* words[] = {new_string_obj("destroy"), new_string_obj(".")};
+    for (auto* w : words) Tcl_IncrRefCount(w);
+    Tcl_EvalObjv(interp_, 2, words, TCL_EVAL_GLOBAL);
+    for (auto* w : words) Tcl_DecrRefCount(w);
+  }
+  if (t_tk_interpreter == this) t_tk_interpreter = nullptr;
+  Tcl_DeleteInterp(interp_);
+  Tcl_Release(interp_);
+}
+
+void Interpreter::check_thread() const {
+  if (std::this_thread::get_id() != owner_)
+    throw TkError("Tcl interpreter used from a thread that does not own it");
+}
+
+std::string Interpreter::result() const { return obj_to_string(Tcl_GetObjResult(interp_)); }
+
+void Interpreter::fail() const { throw TkError(result()); }
+
+std::string Interpreter::call(std::initializer_list<Word> words) {
+  return call(std::vector<Word>(words));
+}
+
+std::string Interpreter::call(const std::vector<Word>& words) {
+  check_thread();
+  if (words.empty()) throw TkError("empty command");
+  std::vector<std::unique_ptr<ObjRef>> refs;
+  std::vector<Tcl_Obj*> objv;
+  refs.reserve(words.size());
+  objv.reserve(words.size());
+  for (const auto& w : words) {
+    refs.push_back(std::make_unique<ObjRef>(make_word(w)));
+    objv.push_back(refs.back()->obj);
+  }
+  if (Tcl_EvalObjv(interp_, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL) != TCL_OK)
+    fail();
+  return result();
+}
+
+std::string Interpreter::eval(const std::string& script) {
+  check_thread();
+  ObjRef s(new_string_obj(script));
+  if (Tcl_EvalObjEx(interp_, s.obj, TCL_EVAL_GLOBAL) != TCL_OK) fail();
+  return result();
+}
+
+void Interpreter::create_command(const std::string& name, Command fn) {
+  check_thread();
+  auto* record = new CommandRecord{std::move(fn)};
+  if (Tcl_CreateObjCommand(interp_, to_tcl(name).c_str(), run_command, record, delete_record) ==
+      nullptr) {
+    delete record;
+    fail();
+  }
+}
+
+void Interpreter::delete_command(const std::string& name) {
+  check_thread();
+  Tcl_DeleteCommand(interp_, to_tcl(name).c_str());
+}
+
+bool Interpreter::has_command(const std::string& name) {
+  check_thread();
+  Tcl_CmdInfo info;
+  return Tcl_GetCommandInfo(interp_, to_tcl(name).c_str(), &info) != 0;
+}
+
+void Interpreter::set_var(const std::string& name, const std::string& value) {
+  check_thread();
+  ObjRef n(new_string_obj(name));
+  if (Tcl_ObjSetVar2(interp_, n.obj, nullptr, new_string_obj(value),
+                     TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr)
+    fail();
+}
+
+std::string Interpreter::get_var(const std::string& name) {
+  check_thread();
+  ObjRef n(new_string_obj(name));
+  Tcl_Obj* v = Tcl_ObjGetVar2(interp_, n.obj, nullptr, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
+  if (v == nullptr) fail();
+  return obj_to_string(v);
+}
+
+std::optional<std::string> Interpreter::find_var(const std::string& name) {
+  check_thread();
+  ObjRef n(new_string_obj(name));
+  Tcl_Obj* v = Tcl_ObjGetVar2(interp_, n.obj, nullptr, TCL_GLOBAL_ONLY);
+  if (v == nullptr) return std::nullopt;
+  return obj_to_string(v);
+}
+
+bool Interpreter::do_one_event(bool wait) {
+  check_thread();
+  return Tcl_DoOneEvent(wait ? TCL_ALL_EVENTS : (TCL_ALL_EVENTS | TCL_DONT_WAIT)) != 0;
+}
+
+void Interpreter::update() {
+  check_thread();
+  while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) != 0) {
+  }
+}
+
+void Interpreter::main_loop() {
+  check_thread();
+  while (root_exists()) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+}
+
+bool Interpreter::root_exists() const {
+  if (!with_tk_ || std::this_thread::get_id() != owner_) return false;
+  // Tk_MainWindow leaves an error message behind when the root is gone; keep the result.
+  Tcl_InterpState saved = Tcl_SaveInterpState(interp_, TCL_OK);
+  bool exists = Tk_MainWindow(interp_) != nullptr;
+  Tcl_RestoreInterpState(interp_, saved);
+  return exists;
+}
+
+Interpreter* Interpreter::for_this_thread() { return t_tk_interpreter; }
+
+Tcl_Interp* Interpreter::raw() const {
+  check_thread();
+  return interp_;
+}
+
+}  // namespace clickory::tk

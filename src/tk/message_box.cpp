@@ -1,0 +1,36 @@
+#include "tk/message_box.h"
+
+#include <mutex>
+
+#include "common/console.h"
+#include "tk/interpreter.h"
+#include "tk/tk_thread.h"
+
+namespace clickory::tk {
+
+namespace {
+
+std::string show(Interpreter& tk, BoxKind kind, const std::string& title, const std::string& text) {
+  return tk.call({"tk_messageBox", "-parent", ".", "-type", "ok", "-icon",
+                  kind == BoxKind::error ? "error" : "info", "-title", title, "-message", text});
+}
+
+}  // namespace
+
+void message_box(BoxKind kind, const std::string& title, const std::string& text) {
+  try {
+    if (Interpreter* own = Interpreter::for_this_thread(); own != nullptr && own->root_exists()) {
+      show(*own, kind, title, text);
+      return;
+    }
+    // Tk's message box waits in a nested loop on one shared variable; two open at once
+    // on the same thread would release each other. One at a time, in call order.
+    static std::mutex one_at_a_time;
+    std::lock_guard lock(one_at_a_time);
+    run_on_tk_thread([&](Interpreter& tk) { return show(tk, kind, title, text); });
+  } catch (const std::exception& e) {
+    console::line("[ERROR] Could not show message box '" + title + "': " + e.what());
+  }
+}
+
+}  // namespace clickory::tk
