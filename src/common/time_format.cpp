@@ -24,7 +24,7 @@ std::string format_local_time(WallTime t, const std::string& pattern) {
   auto since = t.time_since_epoch();
   auto secs = floor<seconds>(since);
   long micros = static_cast<long>(duration_cast<microseconds>(since - secs).count());
-  std::array<char, 8> micro_text{};
+  std::array<char, 24> micro_text{};
   std::snprintf(micro_text.data(), micro_text.size(), "%06ld", micros);
 
   std::string expanded;
