@@ -1,0 +1,204 @@
+#include "web/web_mode.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "common/console.h"
+#include "tracker/screenshot.h"
+#include "web/browser_names.h"
+
+namespace clickory::web {
+
+const std::set<std::string>& WEBDRIVER_EXE_NAMES = native_executable_names().webdrivers;
+const std::set<std::string>& BROWSER_EXE_NAMES = native_executable_names().browsers;
+
+namespace {
+
+// Managers running in this process, so that they can be stopped from a front end.
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<_AutoWebDriverManager>> managers;
+};
+
+Registry& registry() {
+  static Registry* r = new Registry();  // detached threads may use it while the process exits
+  return *r;
+}
+
+class Registration {
+ public:
+  explicit Registration(const std::shared_ptr<_AutoWebDriverManager>& m) : manager_(m) {
+    std::lock_guard lock(registry().mutex);
+    registry().managers.push_back(m);
+  }
+  ~Registration() {
+    std::lock_guard lock(registry().mutex);
+    auto& all = registry().managers;
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](auto& w) { return w.expired() || w.lock() == manager_; }),
+              all.end());
+  }
+
+ private:
+  std::shared_ptr<_AutoWebDriverManager> manager_;
+};
+
+}  // namespace
+
+std::set<ProcessId> _AutoWebDriverManager::_enum_processes() {
+  try {
+    auto ids = platform::current()->enum_processes();
+    return {ids.begin(), ids.end()};
+  } catch (const platform::PlatformError&) {
+    return {};
+  }
+}
+
+std::string _AutoWebDriverManager::_pid_to_exename(ProcessId pid) {
+  std::string path;
+  try {
+    path = platform::current()->get_process_image_path(pid);
+  } catch (const platform::PlatformError&) {
+    return {};
+  }
+  if (path.empty()) return {};
+  return executable_name_from_path(path, native_executable_names().separator);
+}
+
+bool _AutoWebDriverManager::_webdriver_running() {
+  for (ProcessId pid : _enum_processes())
+    if (WEBDRIVER_EXE_NAMES.count(_pid_to_exename(pid))) return true;
+  return false;
+}
+
+bool _AutoWebDriverManager::_is_browser_window(WindowHandle hwnd) {
+  auto& p = *platform::current();
+  try {
+    if (!p.is_window(hwnd) || !p.is_window_visible(hwnd) || p.is_tool_window(hwnd)) return false;
+    auto pid = p.get_window_process_id(hwnd);
+    return pid && BROWSER_EXE_NAMES.count(_pid_to_exename(*pid)) > 0;
+  } catch (const platform::PlatformError&) {
+    return false;  // the window went while it was being looked at
+  }
+}
+
+std::set<WindowHandle> _AutoWebDriverManager::_scan_browser_windows() {
+  std::set<WindowHandle> found;
+  for (WindowHandle hwnd : platform::current()->enum_windows())
+    if (_is_browser_window(hwnd)) found.insert(hwnd);
+  return found;
+}
+
+void _AutoWebDriverManager::_start_for(WindowHandle hwnd) {
+  std::string dir;
+  {
+    std::lock_guard lock(mutex_);
+    if (_threads.count(hwnd) || stop_.requested()) return;
+    dir = tracker::get_capture_directory();
+    WebWatcher watcher(hwnd, dir, true, WEB_MIN_SAVE_INTERVAL);
+    _threads.emplace(hwnd, watcher);
+    watcher.start();
+  }
+  std::string title = platform::current()->get_window_text(hwnd);
+  console::line("[AUTO] Start watcher for hwnd=" + std::to_string(hwnd) + " title='" + title +
+                "' \xE2\x86\x92 " + dir);
+}
+
+void _AutoWebDriverManager::_stop_missing(const std::set<WindowHandle>& current) {
+  std::vector<WindowHandle> keys;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [hwnd, watcher] : _threads) keys.push_back(hwnd);
+  }
+  for (WindowHandle hwnd : keys) {
+    bool gone = !current.count(hwnd);
+    if (!gone) {
+      try {
+        gone = !platform::current()->is_window(hwnd);
+      } catch (const platform::PlatformError&) {
+        gone = true;
+      }
+    }
+    if (!gone) continue;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = _threads.find(hwnd);
+      if (it == _threads.end()) continue;
+      it->second.stop();
+      _threads.erase(it);
+    }
+    console::line("[AUTO] Stop watcher for hwnd=" + std::to_string(hwnd));
+  }
+}
+
+void _AutoWebDriverManager::scan_once() {
+  if (stop_.requested()) return;
+  if (!_driver_seen) {
+    auto windows = _scan_browser_windows();
+    _seen_before_driver.insert(windows.begin(), windows.end());
+    if (_webdriver_running()) {
+      _driver_seen = true;
+      console::line("[AUTO] WebDriver detected. Tracking NEW browser windows only.");
+    }
+    return;
+  }
+  auto current = _scan_browser_windows();
+  for (WindowHandle hwnd : current)
+    if (!_seen_before_driver.count(hwnd)) _start_for(hwnd);
+  _stop_missing(current);
+}
+
+void _AutoWebDriverManager::stop_all_watchers() {
+  std::lock_guard lock(mutex_);
+  for (auto& [hwnd, watcher] : _threads) watcher.stop();
+  _threads.clear();
+}
+
+void _AutoWebDriverManager::stop() {
+  stop_.request();
+  stop_all_watchers();
+}
+
+std::map<WindowHandle, WebWatcher> _AutoWebDriverManager::watchers() const {
+  std::lock_guard lock(mutex_);
+  return _threads;
+}
+
+void _AutoWebDriverManager::run() {
+  console::line("[AUTO] Waiting for WebDriver session\xE2\x80\xA6");
+  try {
+    while (!stop_.requested()) {
+      scan_once();
+      if (stop_.wait_for(SCAN_INTERVAL)) break;
+    }
+  } catch (...) {
+    stop_all_watchers();
+    throw;
+  }
+  stop_all_watchers();
+}
+
+void start_web_mode() {
+  try {
+    auto manager = std::make_shared<_AutoWebDriverManager>();
+    Registration registration(manager);
+    manager->run();
+  } catch (const std::exception& e) {
+    console::line(std::string("[ERROR] Web mode failed: ") + e.what());
+  } catch (...) {
+    console::line("[ERROR] Web mode failed: unknown failure");
+  }
+}
+
+void stop_all_web_modes() {
+  std::vector<std::shared_ptr<_AutoWebDriverManager>> running;
+  {
+    std::lock_guard lock(registry().mutex);
+    for (auto& w : registry().managers)
+      if (auto m = w.lock()) running.push_back(m);
+  }
+  for (auto& m : running) m->stop();
+}
+
+}  // namespace clickory::web

@@ -1,0 +1,71 @@
+#pragma once
+// Web mode: waits for a WebDriver process, then gives every browser window that appears
+// after that moment a watcher of its own and stops the watchers of windows that go.
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "web/stop_signal.h"
+#include "web/watcher.h"
+
+namespace clickory::web {
+
+using platform::ProcessId;
+
+constexpr double SCAN_INTERVAL = 0.8;
+// Cooldown between two saves of one web watcher.
+constexpr double WEB_MIN_SAVE_INTERVAL = 0.25;
+
+// Lower-case executable names of this system's drivers and browsers.
+extern const std::set<std::string>& WEBDRIVER_EXE_NAMES;
+extern const std::set<std::string>& BROWSER_EXE_NAMES;
+
+class _AutoWebDriverManager {
+ public:
+  _AutoWebDriverManager() = default;
+  _AutoWebDriverManager(const _AutoWebDriverManager&) = delete;
+  _AutoWebDriverManager& operator=(const _AutoWebDriverManager&) = delete;
+
+  // Scans every SCAN_INTERVAL until stop() is called. A failure stops every watcher of
+  // this manager and is raised.
+  void run();
+  // One scan: note windows while waiting, or start and stop watchers while tracking.
+  void scan_once();
+  // Stops every watcher, empties the table and makes run() return; callable from any thread.
+  void stop();
+  bool stop_requested() const { return stop_.requested(); }
+
+  static std::set<ProcessId> _enum_processes();
+  // The lower-cased executable name, or empty text when it cannot be read.
+  static std::string _pid_to_exename(ProcessId pid);
+  static bool _webdriver_running();
+  static bool _is_browser_window(WindowHandle hwnd);
+  static std::set<WindowHandle> _scan_browser_windows();
+  void _start_for(WindowHandle hwnd);
+  void _stop_missing(const std::set<WindowHandle>& current);
+
+  bool driver_seen() const { return _driver_seen; }
+  const std::set<WindowHandle>& seen_before_driver() const { return _seen_before_driver; }
+  // The windows that have a watcher, and their watchers.
+  std::map<WindowHandle, WebWatcher> watchers() const;
+
+ private:
+  void stop_all_watchers();
+
+  mutable std::mutex mutex_;  // guards _threads: stop() may come from another thread
+  std::map<WindowHandle, WebWatcher> _threads;
+  bool _driver_seen = false;
+  std::set<WindowHandle> _seen_before_driver;
+  StopSignal stop_;
+};
+
+// Runs a new manager on the calling thread until it is stopped or fails; never raises.
+void start_web_mode();
+// Stops every web mode running in this process.
+void stop_all_web_modes();
+
+}  // namespace clickory::web
