@@ -1,0 +1,107 @@
+#include "platform/x11/x11_connection.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace clickory::platform::x11 {
+namespace {
+
+thread_local ErrorTrap* active_trap = nullptr;
+
+int on_x_error(Display*, XErrorEvent* event) {
+  // Errors outside a trap belong to requests whose outcome nobody checks (a window that
+  // vanished between two calls); they must never end the process.
+  if (active_trap) active_trap->record(event->error_code);
+  return 0;
+}
+
+int on_io_error(Display*) { return 0; }
+
+void on_io_error_exit(Display*, void* lost_flag) {
+  // Returning here keeps the process alive: Xlib marks the display dead and every later
+  // request on it fails at once.
+  static_cast<std::atomic<bool>*>(lost_flag)->store(true);
+}
+
+void install_handlers_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XInitThreads();
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_io_error);
+  });
+}
+
+bool env_is(const char* name, std::string_view value) {
+  const char* v = std::getenv(name);
+  return v && std::string_view(v) == value;
+}
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+}  // namespace
+
+void require_x_session() {
+  if (env_set("WAYLAND_DISPLAY") || env_is("XDG_SESSION_TYPE", "wayland"))
+    throw PlatformError(
+        "no X display: this is a Wayland session, where screens cannot be grabbed and input "
+        "cannot be listened to globally");
+  if (!env_set("DISPLAY")) throw PlatformError("no X display: DISPLAY is not set");
+}
+
+Connection Connection::open() {
+  install_handlers_once();
+  if (!env_set("DISPLAY")) throw PlatformError("no X display: DISPLAY is not set");
+  const char* name = std::getenv("DISPLAY");
+  Connection c;
+  c.display_ = XOpenDisplay(name);
+  if (!c.display_) throw PlatformError(std::string("no X display: cannot open \"") + name + "\"");
+  c.lost_ = std::make_unique<std::atomic<bool>>(false);
+  XSetIOErrorExitHandler(c.display_, on_io_error_exit, c.lost_.get());
+  return c;
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : display_(other.display_), lost_(std::move(other.lost_)) {
+  other.display_ = nullptr;
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    display_ = other.display_;
+    lost_ = std::move(other.lost_);
+    other.display_ = nullptr;
+  }
+  return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  if (display_) XCloseDisplay(display_);
+  display_ = nullptr;
+}
+
+ErrorTrap::ErrorTrap() : outer_(active_trap) { active_trap = this; }
+
+ErrorTrap::~ErrorTrap() { active_trap = outer_; }
+
+bool ErrorTrap::failed(Display* display) {
+  XSync(display, False);
+  return code_ != 0;
+}
+
+std::string describe_error(Display* display, int code) {
+  char text[256] = {0};
+  XGetErrorText(display, code, text, sizeof text);
+  return std::string(text) + " (X error " + std::to_string(code) + ")";
+}
+
+}  // namespace clickory::platform::x11

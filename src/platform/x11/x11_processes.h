@@ -1,0 +1,15 @@
+#pragma once
+// Processes as /proc shows them.
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace clickory::platform::x11 {
+
+std::vector<ProcessId> running_processes();
+// The executable's full path, or empty text when it cannot be read (gone, not ours).
+std::string executable_path(ProcessId pid);
+
+}  // namespace clickory::platform::x11
