@@ -11,7 +11,7 @@ PACKAGES=(
   libdeflate-dev
   # X11 backend
   libx11-dev libxext-dev libxtst-dev libxcomposite-dev libxrandr-dev libxi-dev
-  libxfixes-dev
+  libxfixes-dev libxkbcommon-dev
   # front ends
   tcl8.6-dev tk8.6-dev qt6-base-dev fonts-dejavu-core
   # optional MP4 export
