@@ -1,5 +1,6 @@
 #include "tracker/action_hook.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -80,7 +81,11 @@ void ActionHook::stop() {
 }
 
 bool ActionHook::_is_duplicate_click(double now, int x, int y) const {
-  if (now - last_click_time >= click_debounce_time || !last_click_pos) return false;
+  // Compared in whole microseconds: epoch seconds as doubles would put a press exactly
+  // 0.4 s later on either side of the boundary by rounding.
+  auto micros = [](double seconds) { return std::llround(seconds * 1e6); };
+  if (micros(now) - micros(last_click_time) >= micros(click_debounce_time) || !last_click_pos)
+    return false;
   return std::abs(x - last_click_pos->first) <= click_position_tolerance &&
          std::abs(y - last_click_pos->second) <= click_position_tolerance;
 }

@@ -90,9 +90,12 @@ TEST_F(ActionHookTest, EveryButtonLeadsToAShotOneSecondLater) {
   ActionHook hook(target, [&](int x, int y, const std::string& b) {
     told.push_back(std::to_string(x) + "," + std::to_string(y) + " " + b);
   });
+  // One press at a time: shots that share a manual-clock instant would share a file name.
   press(hook, 0, 20, 20, "Button.left");
-  press(hook, 1, 60, 60, "Button.right");
-  press(hook, 2, 100, 60, "Button.middle");
+  ASSERT_EQ(wait_for_saved(1), 1u);
+  press(hook, 5, 60, 60, "Button.right");
+  ASSERT_EQ(wait_for_saved(2), 2u);
+  press(hook, 10, 100, 60, "Button.middle");
   EXPECT_EQ(wait_for_saved(3), 3u);
   EXPECT_EQ(shots().size(), 3u);
   EXPECT_EQ(told, (std::vector<std::string>{"20,20 Button.left", "60,60 Button.right",
