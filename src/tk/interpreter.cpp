@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/toolkit_connection.h"
 #include "tk/tcl_text.h"
 
 namespace clickory::tk {
@@ -75,6 +76,31 @@ std::string background_error(Interpreter& interp, const Args& args) {
   return {};
 }
 
+// Runs on the interpreter's thread once it is back in its event loop after the loss.
+int release_waiters(Tcl_Event*, int flags) {
+  if (!(flags & TCL_WINDOW_EVENTS)) return 0;
+  // A message box waits on this variable in a nested loop; with no display it would
+  // never be written. The box's caller learns of the loss through display_lost().
+  Tcl_Interp* interp = Interpreter::for_this_thread() ? Interpreter::for_this_thread()->raw() : nullptr;
+  if (interp) Tcl_SetVar2(interp, "::tk::Priv", "button", "ok", TCL_GLOBAL_ONLY);
+  return 1;
+}
+
+void on_display_lost(const std::shared_ptr<std::atomic<bool>>& lost, int fd) {
+  if (lost->exchange(true)) return;
+  // The dead connection reads as ready for ever; Tk would spin on it in every loop.
+  if (fd >= 0) Tcl_DeleteFileHandler(fd);
+  auto* ev = static_cast<Tcl_Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Tcl_Event))));
+  ev->proc = release_waiters;
+  ev->nextPtr = nullptr;
+  Tcl_QueueEvent(ev, TCL_QUEUE_TAIL);
+}
+
+void guard_display(void* display, const std::shared_ptr<std::atomic<bool>>& lost) {
+  auto fd = std::make_shared<int>(-1);
+  *fd = platform::guard_toolkit_connection(display, [lost, fd] { on_display_lost(lost, *fd); });
+}
+
 }  // namespace
 
 Word Word::list(std::vector<std::string> items) {
@@ -98,6 +124,8 @@ Interpreter::Interpreter(Options options) : owner_(std::this_thread::get_id()) {
     if (options.with_tk) {
       if (Tk_Init(interp_) != TCL_OK) fail();
       with_tk_ = true;
+      lost_ = std::make_shared<std::atomic<bool>>(false);
+      guard_display(Tk_Display(Tk_MainWindow(interp_)), lost_);
       t_tk_interpreter = this;
       create_command(kBackgroundErrorCommand,
                      [this](const Args& args) { return background_error(*this, args); });
@@ -113,6 +141,9 @@ Interpreter::Interpreter(Options options) : owner_(std::this_thread::get_id()) {
 }
 
 Interpreter::~Interpreter() {
+  if (t_tk_interpreter == this) t_tk_interpreter = nullptr;
+  // Tearing down windows would talk to a dead connection: leave everything as it is.
+  if (display_lost()) return;
   if (with_tk_ && root_exists()) {
     // Destroying the root first lets Tk release its windows while the interpreter lives.
     Tcl_Obj* words[] = {new_string_obj("destroy"), new_string_obj(".")};
@@ -120,7 +151,6 @@ Interpreter::~Interpreter() {
     Tcl_EvalObjv(interp_, 2, words, TCL_EVAL_GLOBAL);
     for (auto* w : words) Tcl_DecrRefCount(w);
   }
-  if (t_tk_interpreter == this) t_tk_interpreter = nullptr;
   Tcl_DeleteInterp(interp_);
   Tcl_Release(interp_);
 }
@@ -219,7 +249,7 @@ void Interpreter::update() {
 
 void Interpreter::main_loop() {
   check_thread();
-  while (root_exists()) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+  while (root_exists() && !display_lost()) Tcl_DoOneEvent(TCL_ALL_EVENTS);
 }
 
 bool Interpreter::root_exists() const {

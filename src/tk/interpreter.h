@@ -24,8 +24,10 @@
 //   tk.call({"ttk::combobox", ".c", "-values", tk::Word::list(titles)});
 //   tk.main_loop();                                       // until "." is destroyed
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -110,10 +112,14 @@ class Interpreter {
   bool do_one_event(bool wait = true);
   // Processes all pending events (like the Tcl command `update`).
   void update();
-  // Runs the event loop until the root window "." has been destroyed.
+  // Runs the event loop until the root window "." has been destroyed or the display
+  // connection was lost.
   void main_loop();
   // Whether Tk is loaded and its root window still exists.
   bool root_exists() const;
+  // Whether Tk's display went away. The interpreter is then unusable for anything that
+  // touches a window; it is left alive (not torn down) when destroyed.
+  bool display_lost() const { return lost_ && lost_->load(); }
 
   // The interpreter with Tk that the calling thread holds, or nullptr.
   static Interpreter* for_this_thread();
@@ -131,6 +137,7 @@ class Interpreter {
   Tcl_Interp* interp_ = nullptr;
   std::thread::id owner_;
   bool with_tk_ = false;
+  std::shared_ptr<std::atomic<bool>> lost_;
 };
 
 }  // namespace clickory::tk

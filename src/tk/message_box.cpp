@@ -11,15 +11,18 @@ namespace clickory::tk {
 namespace {
 
 std::string show(Interpreter& tk, BoxKind kind, const std::string& title, const std::string& text) {
-  return tk.call({"tk_messageBox", "-parent", ".", "-type", "ok", "-icon",
-                  kind == BoxKind::error ? "error" : "info", "-title", title, "-message", text});
+  std::string answer = tk.call({"tk_messageBox", "-parent", ".", "-type", "ok", "-icon",
+                                kind == BoxKind::error ? "error" : "info", "-title", title,
+                                "-message", text});
+  if (tk.display_lost()) throw TkError("the display went away while the box was open");
+  return answer;
 }
 
 }  // namespace
 
 void message_box(BoxKind kind, const std::string& title, const std::string& text) {
   try {
-    if (Interpreter* own = Interpreter::for_this_thread(); own != nullptr && own->root_exists()) {
+    if (Interpreter* own = Interpreter::for_this_thread(); own != nullptr && own->root_exists() && !own->display_lost()) {
       show(*own, kind, title, text);
       return;
     }

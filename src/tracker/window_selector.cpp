@@ -103,7 +103,10 @@ void on_destroyed(int id, const std::string& widget) {
 void release_all_choosers() {
   auto choosers = std::move(open_choosers());
   open_choosers().clear();
-  for (auto& [id, chooser] : choosers) chooser->answer.set_value(std::nullopt);
+  for (auto& [id, chooser] : choosers) {
+    console::line("[ERROR] The window chooser was closed: its display went away.");
+    chooser->answer.set_value(std::nullopt);
+  }
 }
 
 int parse_id(const tk::Args& args) {

@@ -1,0 +1,16 @@
+#pragma once
+// Display connections that a GUI toolkit opened itself (Tk's), made to survive the loss
+// of their display: by default the system library ends the whole process when a display
+// connection breaks.
+
+#include <functional>
+
+namespace clickory::platform {
+
+// From now on, when `native_connection` (an X11 Display*) breaks, `on_lost` runs on the
+// thread that noticed, instead of the process exiting. The connection is dead afterwards
+// and its toolkit must stop using it; `on_lost` must not draw or wait. Gives the
+// connection's file descriptor, which the toolkit's event loop watches (-1 if none).
+int guard_toolkit_connection(void* native_connection, std::function<void()> on_lost);
+
+}  // namespace clickory::platform
