@@ -1,0 +1,49 @@
+#include "docx/document.h"
+
+#include <cmath>
+
+#include "docx/picture_file.h"
+
+namespace clickory::docx {
+
+Run& Paragraph::add_run(std::string text) {
+  runs.push_back(Run{});
+  runs.back().text = std::move(text);
+  return runs.back();
+}
+
+Paragraph& Document::add_paragraph(std::string text) {
+  paragraphs.push_back(Paragraph{});
+  if (!text.empty()) paragraphs.back().add_run(std::move(text));
+  return paragraphs.back();
+}
+
+Paragraph& Document::add_heading(std::string text, int level) {
+  if (level < 0 || level > 9) throw DocxError("heading level must be 0 to 9");
+  Paragraph& p = add_paragraph(std::move(text));
+  p.style = level == 0 ? "Title" : "Heading" + std::to_string(level);
+  return p;
+}
+
+Paragraph& Document::add_page_break() {
+  Paragraph& p = add_paragraph();
+  p.add_run().break_after = Break::page;
+  return p;
+}
+
+Paragraph& Document::add_picture(const std::filesystem::path& path, std::int64_t width_emu) {
+  Picture picture = read_picture(path);
+  InlinePicture placed{static_cast<int>(pictures.size()), width_emu,
+                       scaled_height(width_emu, picture.pixel_width, picture.pixel_height)};
+  pictures.push_back(std::move(picture));
+  Paragraph& p = add_paragraph();
+  p.add_run().picture = placed;
+  return p;
+}
+
+std::int64_t scaled_height(std::int64_t width_emu, int pixel_width, int pixel_height) {
+  if (pixel_width <= 0) return 0;
+  return std::llround(static_cast<double>(width_emu) * pixel_height / pixel_width);
+}
+
+}  // namespace clickory::docx

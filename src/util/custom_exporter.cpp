@@ -1,0 +1,109 @@
+#include "util/custom_exporter.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/clock.h"
+#include "common/time_format.h"
+#include "docx/docx_writer.h"
+#include "util/text.h"
+
+namespace clickory::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr docx::RgbColour kHeadingRed{220, 38, 38};
+constexpr docx::RgbColour kEditedGreen{40, 167, 69};
+constexpr docx::RgbColour kGrey{108, 117, 125};
+constexpr docx::RgbColour kErrorRed{220, 53, 69};
+constexpr std::int64_t kPictureWidth = 6 * docx::kEmuPerInch;
+
+docx::Run& grey_note(docx::Paragraph& p, std::string text) {
+  docx::Run& run = p.add_run(std::move(text));
+  run.italic = true;
+  run.size_pt = 9;
+  run.colour = kGrey;
+  p.alignment = docx::Alignment::center;
+  return run;
+}
+
+void add_error_line(docx::Document& doc, std::string text) {
+  docx::Run& run = doc.add_paragraph().add_run(std::move(text));
+  run.italic = true;
+  run.colour = kErrorRed;
+}
+
+void add_header(docx::Document& doc, const std::vector<ScreenshotRecord>& records, WallTime now) {
+  doc.add_heading("Clickory Documentation Report", 0).alignment = docx::Alignment::center;
+  auto edited = std::count_if(records.begin(), records.end(), [](const auto& r) { return r.edited; });
+  docx::Paragraph& info = doc.add_paragraph();
+  info.alignment = docx::Alignment::center;
+  info.add_run("Generated: " + format_local_time(now, "%Y-%m-%d %H:%M:%S") + "\n").bold = true;
+  info.add_run("Total Screenshots: " + std::to_string(records.size()) + "\n");
+  info.add_run("Edited Descriptions: " + std::to_string(edited) + "\n");
+  doc.add_paragraph();
+}
+
+void add_description(docx::Document& doc, const std::string& description, bool edited) {
+  docx::Paragraph& label = doc.add_paragraph();
+  label.add_run("Description: ").bold = true;
+  if (edited) {
+    docx::Run& note = label.add_run("\u2713 Edited by user");
+    note.italic = true;
+    note.colour = kEditedGreen;
+  }
+  doc.add_paragraph().add_run(description).size_pt = 11;
+  doc.add_paragraph();
+}
+
+void add_picture(docx::Document& doc, const ScreenshotRecord& record) {
+  std::error_code ec;
+  if (!fs::exists(fs::path(record.path), ec)) {
+    add_error_line(doc, "[Image not found: " + record.path + "]");
+    return;
+  }
+  try {
+    doc.add_picture(record.path, kPictureWidth);
+    grey_note(doc.add_paragraph(), "File: " + fs::path(record.path).filename().string());
+  } catch (const std::exception& e) {
+    add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");
+  }
+}
+
+void add_section(docx::Document& doc, const ScreenshotRecord& record, size_t idx, size_t n) {
+  doc.add_heading("Screenshot " + std::to_string(idx), 2).runs.front().colour = kHeadingRed;
+  std::string description = trim(record.text);
+  if (!description.empty()) add_description(doc, description, record.edited);
+  add_picture(doc, record);
+  if (idx < n) doc.add_page_break();
+}
+
+}  // namespace
+
+std::string report_file_name(const std::optional<std::string>& export_name, const std::string& timestamp) {
+  if (!export_name || export_name->empty()) return "Clickory_Report_" + timestamp + ".docx";
+  if (export_name->ends_with(".docx")) return *export_name;
+  return *export_name + ".docx";
+}
+
+std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screenshots_data,
+                                     const std::string& capture_dir,
+                                     const std::optional<std::string>& export_name) {
+  fs::create_directories(capture_dir);
+  WallTime now = clock()->now();
+  fs::path output = fs::path(capture_dir) / report_file_name(export_name, export_timestamp(now));
+
+  docx::Document doc;
+  doc.section.margin_left = doc.section.margin_right = docx::kTwipsPerInch;
+  doc.section.margin_top = doc.section.margin_bottom = docx::kTwipsPerInch;
+  add_header(doc, screenshots_data, now);
+  for (size_t i = 0; i < screenshots_data.size(); ++i)
+    add_section(doc, screenshots_data[i], i + 1, screenshots_data.size());
+  doc.add_paragraph();
+  grey_note(doc.add_paragraph(), "Generated with Clickory - Every Step on Record");
+  docx::save_docx(doc, output);
+  return output.string();
+}
+
+}  // namespace clickory::util

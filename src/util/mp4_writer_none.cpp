@@ -1,0 +1,12 @@
+// Built without OpenCV: the MP4 export reports that it is unavailable.
+#include "util/video_exporter.h"
+
+namespace clickory::util {
+
+bool mp4_export_available() { return false; }
+
+void _export_as_mp4(const std::vector<ScreenshotRecord>&, const std::filesystem::path&, double) {
+  throw ExportError("OpenCV is required for MP4 video export.");
+}
+
+}  // namespace clickory::util

@@ -1,0 +1,57 @@
+#include "util/video_exporter.h"
+
+#include <atomic>
+#include <initializer_list>
+
+#include "common/clock.h"
+#include "common/time_format.h"
+
+namespace clickory::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string without_endings(std::string name, std::initializer_list<std::string_view> endings) {
+  for (std::string_view ending : endings)
+    if (name.ends_with(ending)) name.resize(name.size() - ending.size());
+  return name;
+}
+
+}  // namespace
+
+std::string animation_file_name(const std::optional<std::string>& export_name, bool mp4,
+                                const std::string& timestamp) {
+  if (!export_name || export_name->empty())
+    return mp4 ? "Clickory_Video_" + timestamp + ".mp4" : "Clickory_Animation_" + timestamp + ".gif";
+  if (mp4) return without_endings(*export_name, {".mp4", ".avi", ".mov"}) + ".mp4";
+  return without_endings(*export_name, {".gif", ".mp4", ".avi"}) + ".gif";
+}
+
+fs::path temporary_output_beside(const fs::path& path) {
+  static std::atomic<unsigned> counter{0};
+  fs::path tmp = path;
+  tmp.replace_filename("." + path.stem().string() + "." + std::to_string(++counter) + ".part" +
+                       path.extension().string());
+  return tmp;
+}
+
+std::string export_screenshots_as_video(const std::vector<ScreenshotRecord>& screenshots_data,
+                                        const std::string& capture_dir,
+                                        const std::optional<std::string>& export_name, double duration_per_frame,
+                                        const std::string& format_type) {
+  bool mp4 = format_type == "mp4";
+  if (mp4 && !mp4_export_available())
+    throw ExportError(
+        "OpenCV is required for MP4 video export.\n"
+        "Install the OpenCV video libraries (libopencv-videoio-dev) and rebuild with -DCLICKORY_WITH_MP4=ON.");
+  fs::create_directories(capture_dir);
+  fs::path output = fs::path(capture_dir) / animation_file_name(export_name, mp4, export_timestamp(clock()->now()));
+  if (screenshots_data.empty()) throw ExportError("No screenshots to export");
+  if (mp4)
+    _export_as_mp4(screenshots_data, output, duration_per_frame);
+  else
+    _export_as_gif(screenshots_data, output, duration_per_frame);
+  return output.string();
+}
+
+}  // namespace clickory::util

@@ -1,0 +1,45 @@
+#pragma once
+// Screenshots as one animation: an animated GIF, or an MP4 video when built with OpenCV.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "util/screenshot_record.h"
+
+namespace clickory::util {
+
+// Raised when the whole animation export fails; the text is meant for the user.
+class ExportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes every record's picture for `duration_per_frame` seconds into
+// "<capture_dir>/<name>.gif" (or ".mp4" when `format_type` is exactly "mp4") and returns that
+// path, not made absolute. Missing or unreadable pictures are skipped with a console warning.
+std::string export_screenshots_as_video(const std::vector<ScreenshotRecord>& screenshots_data,
+                                        const std::string& capture_dir = "captures",
+                                        const std::optional<std::string>& export_name = std::nullopt,
+                                        double duration_per_frame = 2.0, const std::string& format_type = "gif");
+
+// The file name for `export_name` (known extensions taken off its end) or the default name.
+std::string animation_file_name(const std::optional<std::string>& export_name, bool mp4,
+                                const std::string& timestamp);
+
+// Whether this build can write MP4 videos.
+bool mp4_export_available();
+
+// The writers behind the export; `output` is the final path.
+void _export_as_gif(const std::vector<ScreenshotRecord>& records, const std::filesystem::path& output,
+                    double duration_per_frame);
+void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const std::filesystem::path& output,
+                    double duration_per_frame);
+
+// A temporary name beside `path` that keeps its extension, so a failed write never leaves a
+// partial file under the final name.
+std::filesystem::path temporary_output_beside(const std::filesystem::path& path);
+
+}  // namespace clickory::util
