@@ -19,6 +19,22 @@
 
 #include "platform/platform.h"
 
+// The small services beside the interface, where this tree has them.
+#if __has_include("platform/file_times.h") && __has_include("platform/dynamic_library.h") && \
+    __has_include("platform/program_path.h") && __has_include("platform/app_identity.h")
+#define CLICKORY_HAS_SERVICES 1
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include <objbase.h>
+
+#include "platform/app_identity.h"
+#include "platform/dynamic_library.h"
+#include "platform/file_times.h"
+#include "platform/program_path.h"
+#endif
+
 namespace {
 
 using namespace clickory;
@@ -681,6 +697,117 @@ void resources_released(Platform& p) {
   CHECK_EQ(handles_after, handles_before);
 }
 
+#ifdef CLICKORY_HAS_SERVICES
+namespace fs = std::filesystem;
+
+// A folder of its own under the system's temporary folder, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    path_ = fs::temp_directory_path() / ("clickory-w32-" + std::to_string(GetCurrentProcessId()) +
+                                         "-" + std::to_string(GetTickCount()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+void services_file_times(Platform&) {
+  TempFolder dir;
+  const fs::path from = dir.path() / "from.png", to = dir.path() / "to.png";
+  write_file(from, "a");
+  write_file(to, "b");
+  const double now = static_cast<double>(std::time(nullptr));
+  const auto created = file_creation_time(from);
+  CHECK(created.has_value());
+  CHECK(created && *created > now - 60 && *created < now + 60);
+  CHECK(!file_creation_time(dir.path() / "missing.png").has_value());
+
+  const auto long_ago = fs::last_write_time(from) - std::chrono::hours(24 * 400);
+  fs::last_write_time(from, long_ago);
+  copy_file_times(from, to);
+  CHECK(fs::last_write_time(to) == long_ago);
+  CHECK_THROWS(fs::filesystem_error, copy_file_times(dir.path() / "missing.png", to));
+  CHECK_THROWS(fs::filesystem_error, copy_file_times(from, dir.path() / "missing.png"));
+}
+
+void services_dynamic_library(Platform&) {
+  CHECK_EQ(shared_library_file_name("vips"), std::string("vips.dll"));
+  auto kernel = DynamicLibrary::open("kernel32.dll");
+  using GetId = DWORD(WINAPI*)();
+  auto get_id = reinterpret_cast<GetId>(kernel->symbol("GetCurrentProcessId"));
+  CHECK_EQ(get_id(), GetCurrentProcessId());
+  CHECK_THROWS(LibraryLoadError, kernel->symbol("NoSuchFunctionAnywhere"));
+  std::string message;
+  try {
+    DynamicLibrary::open("C:\\no\\such\\folder\\library.dll");
+  } catch (const LibraryLoadError& e) {
+    message = e.what();
+  }
+  CHECK(message.find("library.dll") != std::string::npos);
+}
+
+void services_program_directory(Platform&) {
+  wchar_t own[MAX_PATH];
+  GetModuleFileNameW(nullptr, own, MAX_PATH);
+  const auto dir = program_directory();
+  CHECK(dir.has_value());
+  CHECK(dir && fs::exists(*dir / fs::path(own).filename()));
+}
+
+// A one-image 32x32 icon file: directory, bitmap header, colour pixels, transparency mask.
+void write_icon(const fs::path& path) {
+  const int size = 32;
+  std::string data;
+  auto put16 = [&](unsigned v) { data += char(v & 0xff); data += char(v >> 8); };
+  auto put32 = [&](unsigned v) { put16(v & 0xffff); put16(v >> 16); };
+  const unsigned image_bytes = 40 + size * size * 4 + size * 4;
+  put16(0); put16(1); put16(1);                                  // icon file, one image
+  data += char(size); data += char(size); data += '\0'; data += '\0';
+  put16(1); put16(32); put32(image_bytes); put32(6 + 16);        // planes, bits, size, offset
+  put32(40); put32(size); put32(size * 2); put16(1); put16(32);  // height counts the mask too
+  put32(0); put32(size * size * 4); put32(0); put32(0); put32(0); put32(0);
+  for (int i = 0; i < size * size; ++i) put32(0xff2080e0);       // opaque blue-ish
+  for (int i = 0; i < size; ++i) put32(0);                       // mask: all drawn
+  write_file(path, data);
+}
+
+void services_app_identity(Platform&) {
+  set_app_user_model_id("Clickory.DocumentationApp.1.0");
+  using GetId = HRESULT(WINAPI*)(PWSTR*);
+  auto get_id = reinterpret_cast<GetId>(reinterpret_cast<void*>(
+      GetProcAddress(LoadLibraryW(L"shell32.dll"), "GetCurrentProcessExplicitAppUserModelID")));
+  PWSTR id = nullptr;
+  if (get_id && SUCCEEDED(get_id(&id)) && id) {
+    CHECK(std::wstring(id) == L"Clickory.DocumentationApp.1.0");
+    CoTaskMemFree(id);
+  } else {
+    std::printf("  (this system does not report the id back)\n");
+  }
+
+  TempFolder dir;
+  write_icon(dir.path() / "clickory.ico");
+  TestWindow with_icon({.title = "Clickory - icons"});
+  set_window_icons(with_icon.handle(), (dir.path() / "clickory.ico").string());
+  CHECK(SendMessageW(with_icon.hwnd(), WM_GETICON, ICON_SMALL, 0) != 0);
+  CHECK(SendMessageW(with_icon.hwnd(), WM_GETICON, ICON_BIG, 0) != 0);
+  TestWindow without({.title = "Clickory - no icon file"});
+  set_window_icons(without.handle(), (dir.path() / "missing.ico").string());
+  CHECK(SendMessageW(without.hwnd(), WM_GETICON, ICON_SMALL, 0) == 0);
+  CHECK(SendMessageW(without.hwnd(), WM_GETICON, ICON_BIG, 0) == 0);
+}
+#endif
+
 struct Case {
   const char* name;
   void (*run)(Platform&);
@@ -703,6 +830,12 @@ const Case kCases[] = {
     {"process names", process_names},
     {"closed window between calls", closed_window_between_calls},
     {"resources released", resources_released},
+#ifdef CLICKORY_HAS_SERVICES
+    {"services: file times", services_file_times},
+    {"services: dynamic library", services_dynamic_library},
+    {"services: program directory", services_program_directory},
+    {"services: app identity and icons", services_app_identity},
+#endif
 };
 
 }  // namespace
