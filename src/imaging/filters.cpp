@@ -11,8 +11,8 @@ namespace {
 
 // ---- Gaussian blur ----------------------------------------------------------------
 
-constexpr int WEIGHT_BITS = 12;      // kernel weights sum to 1 << 12
-constexpr int MID_SHIFT = 4;         // vertical pass keeps 8 + 8 bits in 16-bit words
+constexpr int WEIGHT_BITS = 14;      // kernel weights sum to 1 << 14
+constexpr int MID_SHIFT = 6;         // vertical pass keeps 8 + 8 bits in 16-bit words
 constexpr int OUT_SHIFT = 2 * WEIGHT_BITS - MID_SHIFT;
 
 // One side of a symmetric kernel: weights[0] is the centre. Taps whose fixed-point weight
