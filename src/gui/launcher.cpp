@@ -1,0 +1,434 @@
+#include "gui/launcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "common/console.h"
+#include "common/paths.h"
+#include "gui/base64.h"
+#include "gui/ico_file.h"
+#include "gui/pictograms.h"
+#include "launcher/resources.h"
+#include "platform/app_identity.h"
+#include "tracker/screenshot.h"
+
+namespace clickory::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using tk::Word;
+
+// The window's colours.
+constexpr const char* PRIMARY = "#DC2626";
+constexpr const char* SECONDARY = "#1E3A8A";
+constexpr const char* SUCCESS = "#10B981";
+constexpr const char* BACKGROUND = "#f5f5f5";
+constexpr const char* BORDER = "#e0e0e0";
+constexpr const char* TEXT_PRIMARY = "#212529";
+constexpr const char* TEXT_SECONDARY = "#6c757d";
+constexpr const char* CARD = "white";
+
+constexpr const char* TITLE = "Clickory - Every Step on Record";
+constexpr const char* APP_USER_MODEL_ID = "Clickory.DocumentationApp.1.0";
+constexpr const char* FOOTER = "Clickory v1.0  \xE2\x80\xA2  Built by the Clickory team for clear, repeatable step records";
+constexpr const char* MODE_VAR = "::clickory_screenshot_mode";
+constexpr const char* MARKER_VAR = "::clickory_click_marker";
+constexpr const char* FOLDER_VAR = "::clickory_capture_dir";
+
+Word font(int points, bool bold = false) {
+  if (bold) return Word::list({"Segoe UI", std::to_string(points), "bold"});
+  return Word::list({"Segoe UI", std::to_string(points)});
+}
+
+Word pair(int a, int b) { return Word::list({std::to_string(a), std::to_string(b)}); }
+
+std::string child_path(const std::string& parent, const std::string& name) {
+  return parent == "." ? "." + name : parent + "." + name;
+}
+
+// A child name not yet taken under `parent`: stem1, stem2, ...
+std::string unique_child(tk::Interpreter& tk, const std::string& parent, const std::string& stem) {
+  for (int n = 1;; ++n) {
+    std::string path = child_path(parent, stem + std::to_string(n));
+    if (tk.call({"winfo", "exists", path}) == "0") return path;
+  }
+}
+
+std::string trim(const std::string& text) {
+  const char* space = " \t\n\r\f\v";
+  auto first = text.find_first_not_of(space);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// A script that runs `words` as one command, each word kept whole.
+std::string command_script(tk::Interpreter& tk, std::vector<Word> words) {
+  words.insert(words.begin(), Word("list"));
+  return tk.call(words);
+}
+
+void print_callback_failure(const std::string& handler, const std::string& what) {
+  console::line("Exception in Tk callback");
+  console::line("Traceback (most recent call last):");
+  console::line("  in " + handler);
+  console::line("Error: " + what);
+}
+
+// A Tcl command whose failures go to the console as a trace and leave the window usable,
+// rather than reaching Tk's error dialog.
+void add_handler(tk::Interpreter& tk, const std::string& name, std::function<void(const tk::Args&)> fn) {
+  tk.create_command("clickory_" + name, [name, fn = std::move(fn)](const tk::Args& args) {
+    try {
+      fn(args);
+    } catch (const std::exception& e) {
+      print_callback_failure(name, e.what());
+    } catch (...) {
+      print_callback_failure(name, "unknown failure");
+    }
+    return std::string();
+  });
+}
+
+// Modes run until the process ends; nothing may escape their thread.
+void start_detached(const std::string& what, std::function<void()> fn) {
+  std::thread([what, fn = std::move(fn)] {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      console::line("[ERROR] " + what + " stopped: " + e.what());
+    } catch (...) {
+      console::line("[ERROR] " + what + " stopped: unknown failure");
+    }
+  }).detach();
+}
+
+bool on_windows(tk::Interpreter& tk) { return tk.call({"tk", "windowingsystem"}) == "win32"; }
+
+void setup_root(tk::Interpreter& tk) {
+  tk.call({"wm", "title", ".", TITLE});
+  tk.call({"wm", "geometry", ".", "950x750"});
+  tk.call({".", "configure", "-bg", BACKGROUND});
+  tk.call({"wm", "resizable", ".", 0, 0});
+}
+
+// Tk takes the .ico file itself only on Windows; elsewhere the icon's PNG-coded pictures
+// become the window's icon photos.
+void set_icon_from_ico(tk::Interpreter& tk, const fs::path& ico) {
+  if (on_windows(tk)) {
+    tk.call({"wm", "iconbitmap", ".", "-default", ico.string()});
+    return;
+  }
+  auto pictures = read_ico_png_entries(ico);
+  if (pictures.empty()) throw std::runtime_error("the icon file holds no PNG-coded picture");
+  std::vector<Word> words{"wm", "iconphoto", ".", "-default"};
+  for (const auto& picture : pictures) {
+    std::string name = "clickory_icon_" + std::to_string(picture.size);
+    tk.call({"image", "create", "photo", name, "-format", "png", "-data", base64_encode(picture.png)});
+    words.emplace_back(name);
+  }
+  tk.call(words);
+}
+
+void set_window_icon(tk::Interpreter& tk) {
+  fs::path ico = launcher::get_resource_path("clickory.ico");
+  std::error_code ec;
+  if (!fs::is_regular_file(ico, ec)) return;  // the default icon stays
+  try {
+    set_icon_from_ico(tk, ico);
+  } catch (const std::exception& e) {
+    console::line("[WARN] Could not use the window icon " + ico.string() + ": " + e.what());
+  }
+}
+
+// Windows shows the taskbar and Alt+Tab icons from WM_SETICON, which Tk does not send.
+void set_native_window_icons(tk::Interpreter& tk) {
+  try {
+    fs::path ico = launcher::get_resource_path("clickory.ico");
+    if (!on_windows(tk) || !fs::is_regular_file(ico)) return;
+    tk.call({"update", "idletasks"});
+    tk.call({"update"});
+    std::uint64_t handle = std::stoull(tk.call({"wm", "frame", "."}), nullptr, 16);
+    platform::set_window_icons(handle, ico.string());
+  } catch (...) {
+    // The window works with Tk's icon alone.
+  }
+}
+
+void build_header(tk::Interpreter& tk) {
+  tk.call({"frame", ".header", "-bg", PRIMARY, "-height", 85});
+  tk.call({"pack", "propagate", ".header", 0});
+  tk.call({"pack", ".header", "-fill", "x"});
+  tk.call({"frame", ".header.inner", "-bg", PRIMARY});
+  tk.call({"place", ".header.inner", "-relx", "0.5", "-rely", "0.5", "-anchor", "center"});
+  tk.call({"label", ".header.inner.title", "-text", "Clickory", "-font", font(24, true), "-fg", "white", "-bg",
+           PRIMARY});
+  tk.call({"label", ".header.inner.subtitle", "-text", "Every Step on Record", "-font", font(10), "-fg", "white",
+           "-bg", PRIMARY});
+  tk.call({"pack", ".header.inner.title"});
+  tk.call({"pack", ".header.inner.subtitle", "-pady", pair(2, 0)});
+}
+
+// The canvas scrolls the content frame, which keeps its own requested width.
+void build_scroll_area(tk::Interpreter& tk, MainWindow& w) {
+  w.canvas = ".canvas";
+  w.content = ".canvas.content";
+  tk.call({"ttk::scrollbar", ".scrollbar", "-orient", "vertical", "-command", ".canvas yview"});
+  tk.call({"canvas", ".canvas", "-bg", BACKGROUND, "-highlightthickness", 0, "-yscrollcommand", ".scrollbar set"});
+  tk.call({"pack", ".scrollbar", "-side", "right", "-fill", "y"});
+  tk.call({"pack", ".canvas", "-side", "left", "-fill", "both", "-expand", 1});
+  tk.call({"frame", w.content, "-bg", BACKGROUND});
+  tk.call({w.canvas, "create", "window", 0, 0, "-window", w.content, "-anchor", "nw"});
+  tk.call({"bind", w.content, "<Configure>", ".canvas configure -scrollregion [.canvas bbox all]"});
+}
+
+void card_title(tk::Interpreter& tk, const std::string& card, const std::string& text) {
+  std::string label = child_path(card, "title");
+  tk.call({"label", label, "-text", text, "-font", font(12, true), "-fg", TEXT_PRIMARY, "-bg", CARD, "-anchor", "w"});
+  tk.call({"pack", label, "-anchor", "w", "-padx", 20, "-pady", pair(10, 8)});
+}
+
+struct ModeRow {
+  const char* text;
+  const char* value;
+  const char* description;
+};
+
+constexpr ModeRow MODE_ROWS[] = {
+    {"Focused Window Only", "focused", "Capture only the active window"},
+    {"Entire Screen", "always", "Capture the full screen"},
+    {"No Screenshots", "none", "Disable screenshot capture"},
+};
+
+void build_mode_card(tk::Interpreter& tk, MainWindow& w) {
+  std::string card = create_card(tk, w.content, BACKGROUND);
+  card_title(tk, card, "Screenshot Mode");
+  tk.set_var(MODE_VAR, "focused");
+  for (size_t i = 0; i < std::size(MODE_ROWS); ++i) {
+    const ModeRow& m = MODE_ROWS[i];
+    std::string row = child_path(card, "mode" + std::to_string(i));
+    tk.call({"frame", row, "-bg", CARD});
+    tk.call({"pack", row, "-fill", "x", "-padx", 20, "-pady", 3});
+    w.mode_radios[i] = row + ".radio";
+    tk.call({"radiobutton", w.mode_radios[i], "-text", m.text, "-variable", MODE_VAR, "-value", m.value, "-font",
+             font(10), "-bg", CARD, "-highlightthickness", 0, "-bd", 0, "-selectcolor", CARD, "-command",
+             command_script(tk, {"clickory_on_mode", m.value})});
+    tk.call({"pack", w.mode_radios[i], "-side", "left"});
+    std::string description = std::string("  \xE2\x80\x94  ") + m.description;  // em dash
+    tk.call({"label", row + ".description", "-text", description, "-font", font(9), "-fg", TEXT_SECONDARY, "-bg",
+             CARD});
+    tk.call({"pack", row + ".description", "-side", "left"});
+  }
+  w.marker_check = child_path(card, "marker");
+  tk.set_var(MARKER_VAR, "1");
+  tk.call({"checkbutton", w.marker_check, "-text", "Show red click marker on mouse clicks (Desktop mode)",
+           "-variable", MARKER_VAR, "-onvalue", 1, "-offvalue", 0, "-font", font(10), "-bg", CARD,
+           "-highlightthickness", 0, "-bd", 0, "-selectcolor", CARD, "-command", "clickory_on_toggle_marker"});
+  tk.call({"pack", w.marker_check, "-anchor", "w", "-padx", 20, "-pady", pair(3, 12)});
+}
+
+void field_label(tk::Interpreter& tk, const std::string& path, const std::string& text) {
+  tk.call({"label", path, "-text", text, "-font", font(10), "-fg", TEXT_PRIMARY, "-bg", CARD});
+  tk.call({"pack", path, "-anchor", "w", "-padx", 20, "-pady", pair(10, 5)});
+}
+
+// An entry filling the row and its Browse button; returns {entry, button}.
+std::pair<std::string, std::string> field_row(tk::Interpreter& tk, const std::string& row,
+                                              const std::string& command) {
+  tk.call({"frame", row, "-bg", CARD});
+  std::string entry = row + ".entry", browse = row + ".browse";
+  tk.call({"entry", entry, "-font", font(10), "-relief", "solid", "-bd", 1, "-highlightthickness", 1,
+           "-highlightbackground", BORDER, "-highlightcolor", PRIMARY});
+  tk.call({"button", browse, "-text", "Browse", "-font", font(10), "-bg", SECONDARY, "-fg", "white", "-relief",
+           "flat", "-bd", 0, "-padx", 15, "-pady", 8, "-cursor", "hand2", "-command", command});
+  tk.call({"pack", entry, "-side", "left", "-fill", "x", "-expand", 1, "-ipady", 8, "-padx", pair(0, 10)});
+  tk.call({"pack", browse, "-side", "left"});
+  return {entry, browse};
+}
+
+void build_file_card(tk::Interpreter& tk, MainWindow& w) {
+  std::string card = create_card(tk, w.content, BACKGROUND);
+  card_title(tk, card, "File & Directory Settings");
+  field_label(tk, child_path(card, "folder_label"), "Screenshots Save Folder");
+  std::string folder_row = child_path(card, "folder");
+  std::tie(w.folder_entry, w.folder_browse) = field_row(tk, folder_row, "clickory_browse_folder");
+  tk.set_var(FOLDER_VAR, tracker::get_capture_directory());
+  tk.call({w.folder_entry, "configure", "-textvariable", FOLDER_VAR});
+  tk.call({"pack", folder_row, "-fill", "x", "-padx", 20});
+
+  field_label(tk, child_path(card, "report_label"), "Exported Report Filename (optional)");
+  w.report_hint = child_path(card, "report_hint");
+  tk.call({"label", w.report_hint, "-text", report_folder_hint(), "-font", font(8), "-fg", TEXT_SECONDARY, "-bg",
+           CARD});
+  tk.call({"pack", w.report_hint, "-anchor", "w", "-padx", 20, "-pady", pair(0, 5)});
+  std::string report_row = child_path(card, "report");
+  std::tie(w.report_entry, w.report_browse) = field_row(tk, report_row, "clickory_browse_report_path");
+  tk.call({w.report_entry, "insert", 0, "session_summary.docx"});
+  tk.call({"pack", report_row, "-fill", "x", "-padx", 20, "-pady", pair(0, 15)});
+}
+
+void build_actions_card(tk::Interpreter& tk, MainWindow& w) {
+  std::string card = create_card(tk, w.content, BACKGROUND);
+  card_title(tk, card, "Actions");
+  std::string row = child_path(card, "actions");
+  tk.call({"frame", row, "-bg", CARD});
+  tk.call({"pack", row, "-fill", "x", "-padx", 20, "-pady", pair(0, 12)});
+  struct Action {
+    const char* text;
+    const char* color;
+    const char* command;
+  };
+  const Action actions[] = {
+      {"\xF0\x9F\x96\xA5\xEF\xB8\x8F  Start Desktop Mode", PRIMARY, "clickory_launch_desktop_mode"},
+      {"\xF0\x9F\x8C\x90  Start Web Mode", PRIMARY, "clickory_launch_web_mode"},
+      {"\xF0\x9F\x93\x84  Export Report", SUCCESS, "clickory_on_export"},
+  };
+  for (size_t i = 0; i < std::size(actions); ++i) {
+    w.action_buttons[i] = create_modern_button(tk, row, actions[i].text, actions[i].command, actions[i].color);
+    tk.call({"pack", w.action_buttons[i], "-side", "left", "-padx", pair(0, i + 1 < std::size(actions) ? 10 : 0)});
+  }
+}
+
+void build_footer(tk::Interpreter& tk, MainWindow& w) {
+  std::string footer = child_path(w.content, "footer");
+  tk.call({"frame", footer, "-bg", BACKGROUND});
+  tk.call({"pack", footer, "-fill", "x", "-pady", pair(8, 0)});
+  w.footer_label = footer + ".label";
+  tk.call({"label", w.footer_label, "-text", FOOTER, "-font", font(9), "-fg", TEXT_SECONDARY, "-bg", BACKGROUND});
+  tk.call({"pack", w.footer_label, "-pady", 10});
+}
+
+void add_settings_handlers(tk::Interpreter& tk, const MainWindow& w, const Services& services) {
+  add_handler(tk, "on_mode", [](const tk::Args& args) { tracker::set_screenshot_mode(args.at(0)); });
+  add_handler(tk, "on_toggle_marker",
+              [&tk](const tk::Args&) { tracker::set_click_marker_enabled(tk.get_var(MARKER_VAR) == "1"); });
+  add_handler(tk, "browse_folder", [&tk, choose = services.choose_folder](const tk::Args&) {
+    auto folder = choose(tk);
+    if (!folder || folder->empty()) return;
+    tk.set_var(FOLDER_VAR, *folder);
+    tracker::set_capture_directory(*folder);
+  });
+  add_handler(tk, "browse_report_path", [&tk, entry = w.report_entry, choose = services.choose_report_path](
+                                            const tk::Args&) {
+    auto path = choose(tk);
+    if (!path || path->empty()) return;
+    tk.call({entry, "delete", 0, "end"});
+    tk.call({entry, "insert", 0, *path});
+  });
+}
+
+void add_action_handlers(tk::Interpreter& tk, const MainWindow& w, const Services& services) {
+  add_handler(tk, "launch_desktop_mode", [&tk, mode = services.desktop_mode](const tk::Args&) {
+    tracker::set_capture_directory(trim(tk.get_var(FOLDER_VAR)));
+    start_detached("Desktop mode", mode);
+  });
+  add_handler(tk, "launch_web_mode", [&tk, mode = services.web_mode](const tk::Args&) {
+    tracker::set_capture_directory(trim(tk.get_var(FOLDER_VAR)));
+    start_detached("Web mode", mode);
+  });
+  add_handler(tk, "on_export", [&tk, entry = w.report_entry, exporter = services.export_summary](const tk::Args&) {
+    std::string folder = trim(tk.get_var(FOLDER_VAR));
+    std::string report = trim(tk.call({entry, "get"}));
+    exporter(folder.empty() ? "captures" : folder,
+             report.empty() ? std::nullopt : std::optional<std::string>(report));
+  });
+  add_handler(tk, "_on_mousewheel", [&tk, canvas = w.canvas](const tk::Args& args) {
+    // Whole notches only: a smaller delta (a fine-grained wheel) does not scroll.
+    int units = static_cast<int>(-(std::stoi(args.at(0)) / 120.0));
+    if (units != 0) tk.call({canvas, "yview", "scroll", units, "units"});
+  });
+}
+
+void bind_mouse_wheel(tk::Interpreter& tk) {
+  tk.call({"bind", "all", "<MouseWheel>", "clickory__on_mousewheel %D"});
+  // X11 reports wheel notches as buttons 4 and 5.
+  if (tk.call({"tk", "windowingsystem"}) == "x11") {
+    tk.call({"bind", "all", "<Button-4>", "clickory__on_mousewheel 120"});
+    tk.call({"bind", "all", "<Button-5>", "clickory__on_mousewheel -120"});
+  }
+}
+
+}  // namespace
+
+std::string darken_color(const std::string& hex_color) {
+  std::string digits = hex_color.starts_with('#') ? hex_color.substr(1) : hex_color;
+  if (digits.size() != 6 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw std::invalid_argument("not a six-digit hexadecimal colour: " + hex_color);
+  char out[8];
+  int channels[3];
+  for (int i = 0; i < 3; ++i) {
+    int value = std::stoi(digits.substr(2 * i, 2), nullptr, 16);
+    channels[i] = std::max(0, static_cast<int>(value * 0.85));
+  }
+  std::snprintf(out, sizeof out, "#%02x%02x%02x", channels[0], channels[1], channels[2]);
+  return out;
+}
+
+std::string report_folder_hint() {
+  auto home = home_directory();
+  if (!home) return "Default: Documents\\Clickory\\Reports";
+  return "Default: " + (*home / "Documents" / "Clickory" / "Reports").make_preferred().string();
+}
+
+std::string create_card(tk::Interpreter& tk, const std::string& parent, const std::string& bg_color) {
+  std::string outer = unique_child(tk, parent, "card");
+  tk.call({"frame", outer, "-bg", bg_color, "-relief", "flat", "-bd", 0});
+  tk.call({"pack", outer, "-fill", "x", "-padx", 40, "-pady", 8});
+  std::string inner = outer + ".inner";
+  tk.call({"frame", inner, "-bg", CARD, "-relief", "solid", "-bd", 1, "-highlightthickness", 0});
+  tk.call({"pack", inner, "-fill", "both", "-expand", 1, "-padx", 1, "-pady", 1});
+  return inner;
+}
+
+std::string create_modern_button(tk::Interpreter& tk, const std::string& parent, const std::string& text,
+                                 const std::string& command, const std::string& bg, const std::string& fg,
+                                 int width) {
+  std::string button = unique_child(tk, parent, "button");
+  Word font_word = font(11, true);
+  tk.call({"button", button, "-text", text, "-command", command, "-bg", bg, "-fg", fg, "-font", font_word,
+           "-relief", "flat", "-bd", 0, "-padx", 20, "-pady", 12, "-cursor", "hand2", "-width", width,
+           "-activebackground", bg, "-activeforeground", fg});
+  if (auto split = split_pictogram(text)) {
+    if (auto image = pictogram_image(tk, split->key)) {
+      // With an image Tk counts -width in pixels; keep the width of `width` characters.
+      int zero = std::stoi(tk.call({"font", "measure", font_word, "0"}));
+      tk.call({button, "configure", "-text", split->rest, "-image", *image, "-compound", "left", "-width",
+               width * zero});
+    }
+  }
+  tk.call({"bind", button, "<Enter>", command_script(tk, {button, "configure", "-bg", darken_color(bg)})});
+  tk.call({"bind", button, "<Leave>", command_script(tk, {button, "configure", "-bg", bg})});
+  return button;
+}
+
+MainWindow build_main_window(tk::Interpreter& tk, Services services) {
+  MainWindow w;
+  setup_root(tk);
+  set_window_icon(tk);
+  build_header(tk);
+  build_scroll_area(tk, w);
+  build_mode_card(tk, w);
+  build_file_card(tk, w);
+  build_actions_card(tk, w);
+  build_footer(tk, w);
+  add_settings_handlers(tk, w, services);
+  add_action_handlers(tk, w, services);
+  tracker::set_click_marker_enabled(tk.get_var(MARKER_VAR) == "1");
+  bind_mouse_wheel(tk);
+  return w;
+}
+
+void start_gui() {
+  platform::set_app_user_model_id(APP_USER_MODEL_ID);  // does nothing off Windows
+  tk::Interpreter tk;
+  build_main_window(tk, default_services());
+  set_native_window_icons(tk);
+  tk.main_loop();
+}
+
+}  // namespace clickory::gui

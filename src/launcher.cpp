@@ -1,0 +1,31 @@
+// The clickory program: prepares the capture settings and hands over to the start-up,
+// which runs the chosen front end on the main thread.
+
+#include <exception>
+#include <string>
+
+#include "common/console.h"
+#include "common/process_exit.h"
+#include "gui/launcher.h"
+#include "launcher/modern_front_end.h"
+#include "launcher/start_up.h"
+#include "tracker/screenshot.h"
+
+int main(int argc, char** argv) {
+  using namespace clickory;
+  try {
+    tracker::initialize_capture_settings();
+  } catch (const std::exception& e) {
+    console::line(std::string("[ERROR] Cannot start: the capture directory could not be prepared: ") + e.what());
+    exit_process(1);
+  }
+  int code = 1;
+  try {
+    code = launcher::run_start_up({gui::start_gui, launcher::modern_library_path()}, argc, argv);
+  } catch (const std::exception& e) {
+    console::line(std::string("[ERROR] Cannot open the main window: ") + e.what());
+  }
+  // Capture threads are detached and may still be running: end the process without
+  // running static destructors underneath them.
+  exit_process(code);
+}

@@ -1,0 +1,28 @@
+# Installed layout: the program and the files it ships side by side in one directory
+# (ui_config.json beside the program marks it as the resource directory), plus a command
+# on the PATH and a desktop entry.
+#   Linux:   <prefix>/lib/clickory/{clickory, ui_config.json, clickory.ico, clickory.png}
+#            <prefix>/bin/clickory -> ../lib/clickory/clickory
+#            <prefix>/share/applications/clickory.desktop, hicolor 256x256 icon
+#   Windows: <prefix>/{clickory.exe, ui_config.json, clickory.ico}
+# The modern front end's library, when built, goes into the same directory as the program.
+set(_resources ${PROJECT_SOURCE_DIR}/resources)
+if(WIN32)
+  set(CLICKORY_INSTALL_APPDIR .)
+else()
+  set(CLICKORY_INSTALL_APPDIR lib/clickory)
+endif()
+install(TARGETS clickory RUNTIME DESTINATION ${CLICKORY_INSTALL_APPDIR})
+install(FILES ${_resources}/ui_config.json ${_resources}/clickory.ico ${_resources}/clickory.png
+  DESTINATION ${CLICKORY_INSTALL_APPDIR})
+if(NOT WIN32)
+  install(CODE "
+    set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    file(MAKE_DIRECTORY \"\${_bin}\")
+    file(REMOVE \"\${_bin}/clickory\")
+    file(CREATE_LINK ../lib/clickory/clickory \"\${_bin}/clickory\" SYMBOLIC)
+    message(STATUS \"Installing: \${_bin}/clickory -> ../lib/clickory/clickory\")
+  ")
+  install(FILES ${_resources}/clickory.desktop DESTINATION share/applications)
+  install(FILES ${_resources}/clickory.png DESTINATION share/icons/hicolor/256x256/apps)
+endif()

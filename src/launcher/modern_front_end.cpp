@@ -1,0 +1,62 @@
+#include "launcher/modern_front_end.h"
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "launcher/launch_failure.h"
+#include "launcher/modern_entry.h"
+#include "platform/dynamic_library.h"
+#include "platform/program_path.h"
+
+namespace clickory::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+ClickoryModernMain load_entry(platform::DynamicLibrary& library) {
+  return reinterpret_cast<ClickoryModernMain>(library.symbol(CLICKORY_MODERN_ENTRY));
+}
+
+}  // namespace
+
+fs::path modern_library_path() {
+  fs::path dir = platform::program_directory().value_or(fs::current_path());
+  return dir / platform::shared_library_file_name(CLICKORY_MODERN_LIBRARY_BASE);
+}
+
+int run_modern_front_end(const fs::path& library_path, int argc, char** argv) {
+  std::unique_ptr<platform::DynamicLibrary> library;
+  ClickoryModernMain entry = nullptr;
+  try {
+    library = platform::DynamicLibrary::open(library_path);
+    entry = load_entry(*library);
+  } catch (const platform::LibraryLoadError& e) {
+    throw ModernLoadError(e.what(), "LibraryLoadError",
+                          {"main (launcher)", "run_modern_front_end", "load " + library_path.string()});
+  }
+  ClickoryModernStartFailure failure{};
+  int code = entry(argc, argv, &failure);
+  if (code == CLICKORY_MODERN_START_FAILED) {
+    failure.message[sizeof failure.message - 1] = '\0';
+    failure.trace[sizeof failure.trace - 1] = '\0';
+    std::vector<std::string> frames{"main (launcher)", "run_modern_front_end",
+                                    std::string(CLICKORY_MODERN_ENTRY) + " (" + library_path.string() + ")"};
+    for (auto& frame : split_lines(failure.trace)) frames.push_back(frame);
+    throw ModernStartError(failure.message, "StartError", std::move(frames));
+  }
+  // The library stays loaded: the process ends right after the front end returns, and
+  // unloading Qt while its threads wind down is what would crash.
+  (void)library.release();
+  return code;
+}
+
+}  // namespace clickory::launcher
