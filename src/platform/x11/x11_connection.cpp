@@ -20,10 +20,12 @@ int on_x_error(Display*, XErrorEvent* event) {
 
 int on_io_error(Display*) { return 0; }
 
-void on_io_error_exit(Display*, void* lost_flag) {
+void on_io_error_exit(Display* display, void* lost_flag) {
   // Returning here keeps the process alive: Xlib marks the display dead and every later
-  // request on it fails at once.
+  // request on it fails at once. Xlib takes the display's user lock for the exit it
+  // expects; releasing it lets other threads use (and close) the dead display.
   static_cast<std::atomic<bool>*>(lost_flag)->store(true);
+  XUnlockDisplay(display);
 }
 
 void install_handlers_once() {

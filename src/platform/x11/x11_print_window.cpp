@@ -16,7 +16,8 @@ struct OwnedPixmap {
   }
 };
 
-std::optional<RgbImage> read_pixmap(Display* dpy, Pixmap pixmap) {
+// A pixmap has no visual, so its image comes without colour masks: take the window's.
+std::optional<RgbImage> read_pixmap(Display* dpy, Pixmap pixmap, const Visual* visual) {
   Window root = 0;
   int x = 0, y = 0;
   unsigned int width = 0, height = 0, border = 0, depth = 0;
@@ -26,19 +27,27 @@ std::optional<RgbImage> read_pixmap(Display* dpy, Pixmap pixmap) {
     return std::nullopt;
   XImage* image = XGetImage(dpy, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
   if (!image) return std::nullopt;
+  image->red_mask = visual->red_mask;
+  image->green_mask = visual->green_mask;
+  image->blue_mask = visual->blue_mask;
   RgbImage picture = ximage_to_rgb(image);
   XDestroyImage(image);
   return picture;
 }
 
 std::optional<RgbImage> name_and_read(Display* dpy, Window frame) {
+  XWindowAttributes a{};
+  {
+    ErrorTrap trap;
+    if (!XGetWindowAttributes(dpy, frame, &a) || trap.error_code() || !a.visual) return std::nullopt;
+  }
   ErrorTrap trap;
   OwnedPixmap named{dpy, XCompositeNameWindowPixmap(dpy, frame)};
   if (trap.failed(dpy)) {
     named.pixmap = 0;  // nothing was named
     return std::nullopt;
   }
-  return read_pixmap(dpy, named.pixmap);
+  return read_pixmap(dpy, named.pixmap, a.visual);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include "support/x11_test_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace clickory::testing {
+namespace {
+
+Display* open_display() {
+  XInitThreads();
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) throw std::runtime_error("test window: cannot open the private display");
+  return d;
+}
+
+// A connection that lives for one helper call.
+struct Connection {
+  Display* d = open_display();
+  ~Connection() { XCloseDisplay(d); }
+};
+
+bool has_property(Display* d, Window w, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 16, False, AnyPropertyType, &type,
+                     &format, &count, &after, &data);
+  if (data) XFree(data);
+  return type != None;
+}
+
+int map_state(Display* d, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, w, &a) ? a.map_state : IsUnmapped;
+}
+
+void set_title(Display* d, Window w, const std::string& title) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XStoreName(d, w, title.c_str());
+}
+
+void set_pid_and_type(Display* d, Window w, bool tool) {
+  long pid = getpid();
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  if (!tool) return;
+  Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+void place_exactly(Display* d, Window w, const WindowSpec& spec) {
+  // Without user-given position hints a window manager places windows as it likes.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = spec.x;
+  hints.y = spec.y;
+  hints.width = spec.width;
+  hints.height = spec.height;
+  XSetWMNormalHints(d, w, &hints);
+}
+
+}  // namespace
+
+TestWindow::TestWindow(const WindowSpec& spec) : display_(open_display()) {
+  window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), spec.x, spec.y,
+                                static_cast<unsigned>(spec.width), static_cast<unsigned>(spec.height),
+                                0, 0, spec.colour);
+  set_title(display_, window_, spec.title);
+  set_pid_and_type(display_, window_, spec.tool);
+  place_exactly(display_, window_, spec);
+  XMapWindow(display_, window_);
+  XSync(display_, False);
+  bool shown = wait_for([&] {
+    return map_state(display_, window_) == IsViewable &&
+           has_property(display_, window_, "_NET_FRAME_EXTENTS") &&
+           has_property(display_, window_, "WM_STATE");
+  });
+  if (!shown) throw std::runtime_error("test window \"" + spec.title + "\" was never shown");
+}
+
+TestWindow::~TestWindow() {
+  close();
+  XCloseDisplay(display_);
+}
+
+void TestWindow::minimise() {
+  XIconifyWindow(display_, window_, DefaultScreen(display_));
+  XSync(display_, False);
+  wait_for([&] { return map_state(display_, window_) != IsViewable; });
+}
+
+void TestWindow::close() {
+  if (!window_) return;
+  XDestroyWindow(display_, window_);
+  XSync(display_, False);
+  window_ = 0;
+}
+
+bool wait_for(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void click_at(int x, int y, unsigned int button) {
+  Connection c;
+  XTestFakeMotionEvent(c.d, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(c.d, button, True, CurrentTime);
+  XTestFakeButtonEvent(c.d, button, False, CurrentTime);
+  XSync(c.d, False);
+}
+
+void press_key(const std::string& keysym_name, bool shift) {
+  Connection c;
+  KeyCode code = XKeysymToKeycode(c.d, XStringToKeysym(keysym_name.c_str()));
+  if (!code) throw std::runtime_error("no key for keysym " + keysym_name);
+  KeyCode shift_code = XKeysymToKeycode(c.d, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(c.d, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(c.d, code, True, CurrentTime);
+  XTestFakeKeyEvent(c.d, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(c.d, shift_code, False, CurrentTime);
+  XSync(c.d, False);
+}
+
+void client_centre(unsigned long window, int& x, int& y) {
+  Connection c;
+  XWindowAttributes a{};
+  Window child = 0;
+  XGetWindowAttributes(c.d, window, &a);
+  XTranslateCoordinates(c.d, window, DefaultRootWindow(c.d), a.width / 2, a.height / 2, &x, &y,
+                        &child);
+}
+
+}  // namespace clickory::testing
