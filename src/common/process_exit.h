@@ -1,19 +1,11 @@
 #pragma once
-// Ending the process from the main thread while detached threads may still run.
-
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
+// The one way the program ends its process.
 
 namespace clickory {
 
-// Flushes the console streams and ends the process with `code` without running static
-// destructors, which detached capture threads could still be using.
-[[noreturn]] inline void exit_process(int code) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  std::quick_exit(code);
-}
+// Flushes standard output and error, then ends the process with `code` without running
+// static destructors: detached listener and shot threads may still be using process-wide
+// state, and tearing it down under them would crash or hang the exit.
+[[noreturn]] void exit_process(int code);
 
 }  // namespace clickory
