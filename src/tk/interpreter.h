@@ -4,8 +4,11 @@
 // Threading: Tcl interpreters belong to the thread that created them. An `Interpreter`
 // must be created, used and destroyed on one thread; every member function checks this
 // and throws `TkError` when called from another thread. A thread holds at most one
-// interpreter with Tk loaded (Tk keeps one main window per thread). To run Tk code on
-// the process's long-lived background Tk thread instead, see tk/tk_thread.h.
+// interpreter with Tk loaded (Tk keeps one main window per thread). Create interpreters
+// only on threads that live as long as the process (the main thread): Tcl keeps a
+// thread's event state after the thread ends and hands it to the next thread that gets
+// the same id. Any other thread that needs a Tk window uses the process's long-lived
+// background Tk thread (tk/tk_thread.h) or message_box (tk/message_box.h).
 //
 // Safety: values reach Tcl as objects, one word each (`call`), never by pasting text
 // into a script. A title such as "[exit]" or "{" is shown as text and runs nothing.

@@ -2,6 +2,7 @@
 
 #include <tcl.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <future>
@@ -72,6 +73,10 @@ class TkThread {
     try {
       tk = std::make_unique<Interpreter>(Interpreter::Options{.with_tk = true, .withdraw_root = true});
     } catch (const std::exception& e) {
+      // Tk never reached a display here, so this thread's Tcl state can be released
+      // safely; left behind it would capture events meant for a later thread that
+      // happens to get the same thread id.
+      Tcl_FinalizeThread();
       std::lock_guard lock(mutex_);
       start_error_ = e.what();
       failed_generation_ = generation;
@@ -85,9 +90,12 @@ class TkThread {
     }
     tk->main_loop();
     finish();
-    // The interpreter and the thread's Tcl state are deliberately left alive: tearing
-    // down Tk on a thread is what upsets the X connection of the others.
+    // The loop only ends when the display is gone. Tearing Tk down now would talk to a
+    // dead connection, and a thread ending with its Tcl state alive hands that state to
+    // the next thread that gets its id (Tcl finds notifiers by thread id), which would
+    // then never see its events. So the thread stays, idle, for the rest of the process.
     (void)tk.release();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   }
 
   // The loop ended: later requests start a new thread; queued ones fail now.
