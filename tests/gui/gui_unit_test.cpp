@@ -1,0 +1,111 @@
+// Pieces of the classic window that need no display: colours, pictograms, the icon file,
+// Base64 and the report-name hint.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "gui/base64.h"
+#include "gui/ico_file.h"
+#include "gui/launcher.h"
+#include "gui/pictograms.h"
+#include "support/temp_dir.h"
+
+namespace clickory::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using clickory::testing::ScopedEnv;
+using clickory::testing::TempDir;
+
+TEST(DarkenColor, EachChannelTimesPoint85CutToWhole) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"#DC2626", "#bb2020"},  // the Start buttons under the mouse
+      {"#10B981", "#0d9d6d"},  // Export Report under the mouse
+      {"#1E3A8A", "#193175"},
+      {"#ffffff", "#d8d8d8"},  // 255 * 0.85 = 216.75 -> 216
+      {"#000000", "#000000"},
+      {"#010203", "#000102"},  // fractions are cut, not rounded
+      {"abcdef", "#91aecb"},   // the "#" is optional
+  };
+  for (const auto& c : cases) EXPECT_EQ(darken_color(c.in), c.out) << c.in;
+}
+
+TEST(DarkenColor, RefusesOtherForms) {
+  for (const char* bad : {"#fff", "", "#", "#12345g", "#1234567", "red"})
+    EXPECT_THROW(darken_color(bad), std::invalid_argument) << bad;
+}
+
+TEST(Pictograms, SplitOffWithTheirVariationSelector) {
+  auto desktop = split_pictogram("\xF0\x9F\x96\xA5\xEF\xB8\x8F  Start Desktop Mode");
+  ASSERT_TRUE(desktop);
+  EXPECT_EQ(desktop->key, "desktop");
+  EXPECT_EQ(desktop->rest, "  Start Desktop Mode");
+  auto web = split_pictogram("\xF0\x9F\x8C\x90  Start Web Mode");
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->key, "web");
+  EXPECT_EQ(web->rest, "  Start Web Mode");
+  auto report = split_pictogram("\xF0\x9F\x93\x84  Export Report");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->rest, "  Export Report");
+  EXPECT_FALSE(split_pictogram("Browse"));
+  EXPECT_FALSE(split_pictogram(""));
+}
+
+TEST(Pictograms, ShippedAsPng) {
+  for (const char* key : {"desktop", "web", "report"}) {
+    auto png = embedded_pictogram_png(key);
+    ASSERT_GT(png.size(), 8u) << key;
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_EQ(png[2], 'N');
+    EXPECT_EQ(png[3], 'G');
+  }
+  EXPECT_TRUE(embedded_pictogram_png("other").empty());
+}
+
+TEST(IcoFile, ShippedIconHasTheFourSizes) {
+  auto pictures = read_ico_png_entries(fs::path(CLICKORY_SOURCE_ROOT) / "resources" / "clickory.ico");
+  std::vector<int> sizes;
+  for (const auto& p : pictures) sizes.push_back(p.size);
+  EXPECT_EQ(sizes, (std::vector<int>{256, 48, 32, 16}));
+}
+
+TEST(IcoFile, BrokenFilesAreRefused) {
+  TempDir dir;
+  EXPECT_THROW(read_ico_png_entries(dir / "missing.ico"), std::runtime_error);
+  std::ofstream(dir / "text.ico") << "not an icon";
+  EXPECT_THROW(read_ico_png_entries(dir / "text.ico"), std::runtime_error);
+  // A header that promises more entries than the file holds.
+  std::ofstream(dir / "short.ico", std::ios::binary) << std::string("\0\0\1\0\5\0", 6);
+  EXPECT_THROW(read_ico_png_entries(dir / "short.ico"), std::runtime_error);
+}
+
+TEST(Base64, StandardPadded) {
+  auto encode = [](const std::string& s) {
+    return base64_encode({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+  };
+  EXPECT_EQ(encode(""), "");
+  EXPECT_EQ(encode("f"), "Zg==");
+  EXPECT_EQ(encode("fo"), "Zm8=");
+  EXPECT_EQ(encode("foo"), "Zm9v");
+  EXPECT_EQ(encode("foob"), "Zm9vYg==");
+  EXPECT_EQ(encode(std::string("\xff\xfe", 2)), "//4=");
+}
+
+TEST(ReportHint, HomeReportsFolderOrTheFixedText) {
+  {
+    ScopedEnv home("HOME", "/home/ada");
+    EXPECT_EQ(report_folder_hint(), "Default: /home/ada/Documents/Clickory/Reports");
+  }
+  ScopedEnv no_home("HOME", "");
+  EXPECT_EQ(report_folder_hint(), "Default: Documents\\Clickory\\Reports");
+}
+
+}  // namespace
+}  // namespace clickory::gui

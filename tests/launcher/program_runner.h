@@ -1,0 +1,47 @@
+#pragma once
+// The clickory program as a child process on the private desktop, and its windows as the
+// window system sees them.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace clickory::testing {
+
+class RunningProgram {
+ public:
+  // Starts `program` in `working_dir` with the environment changed by `env` (an empty value
+  // removes the variable); standard output and error go to a file.
+  RunningProgram(const std::filesystem::path& program, const std::filesystem::path& working_dir,
+                 const std::map<std::string, std::string>& env);
+  ~RunningProgram();  // kills the program if it still runs
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits for the exit; the exit code, or nothing on time-out or a signal.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::vector<std::string> output_lines() const;
+  bool wait_for_line(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::filesystem::path output_;
+};
+
+// The top-level window with exactly this title, once it is shown.
+std::optional<platform::WindowHandle> find_window(const std::string& title,
+                                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool window_gone(platform::WindowHandle window, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Asks the window to close, as its title-bar close button does (WM_DELETE_WINDOW).
+void request_close(platform::WindowHandle window);
+
+}  // namespace clickory::testing
