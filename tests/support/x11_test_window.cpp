@@ -78,13 +78,19 @@ TestWindow::TestWindow(const WindowSpec& spec) : display_(open_display()) {
   set_title(display_, window_, spec.title);
   set_pid_and_type(display_, window_, spec.tool);
   place_exactly(display_, window_, spec);
-  XMapWindow(display_, window_);
-  XSync(display_, False);
-  bool shown = wait_for([&] {
-    return map_state(display_, window_) == IsViewable &&
-           has_property(display_, window_, "_NET_FRAME_EXTENTS") &&
-           has_property(display_, window_, "WM_STATE");
-  });
+  bool shown = false;
+  // Under load a window manager can take seconds for its first window, and one still
+  // starting up can miss a map request: map again now and then until it is framed.
+  for (int attempt = 0; attempt < 6 && !shown; ++attempt) {
+    if (attempt > 0) XUnmapWindow(display_, window_);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+    shown = wait_for([&] {
+      return map_state(display_, window_) == IsViewable &&
+             has_property(display_, window_, "_NET_FRAME_EXTENTS") &&
+             has_property(display_, window_, "WM_STATE");
+    }, std::chrono::seconds(5));
+  }
   if (!shown) throw std::runtime_error("test window \"" + spec.title + "\" was never shown");
 }
 
