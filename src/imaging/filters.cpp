@@ -11,13 +11,15 @@ namespace {
 
 // ---- Gaussian blur ----------------------------------------------------------------
 
-constexpr int WEIGHT_BITS = 14;      // kernel weights sum to 1 << 14
-constexpr int MID_SHIFT = 6;         // vertical pass keeps 8 + 8 bits in 16-bit words
-constexpr int OUT_SHIFT = 2 * WEIGHT_BITS - MID_SHIFT;
+// Weights sum to 256, so every sum of weighted bytes fits a 16-bit word and each pass
+// runs in 16-bit lanes. For a deviation of 0.4 the kernel is 10, 236, 10: a Gaussian of
+// deviation 0.398.
+constexpr int WEIGHT_BITS = 8;
+constexpr std::uint16_t ROUND = 1u << (WEIGHT_BITS - 1);
 
 // One side of a symmetric kernel: weights[0] is the centre. Taps whose fixed-point weight
 // rounds to zero are dropped; the centre takes up the rounding so the sum stays exact.
-std::vector<std::uint32_t> gaussian_weights(double sigma) {
+std::vector<std::uint16_t> gaussian_weights(double sigma) {
   const int reach = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
   std::vector<double> g(reach + 1);
   double total = 0.0;
@@ -26,65 +28,72 @@ std::vector<std::uint32_t> gaussian_weights(double sigma) {
     total += k == 0 ? g[k] : 2.0 * g[k];
   }
   const double scale = double(1 << WEIGHT_BITS) / total;
-  std::vector<std::uint32_t> w;
-  std::uint32_t sides = 0;
+  std::vector<std::uint16_t> w;
+  int sides = 0;
   for (int k = 1; k <= reach; ++k) {
-    auto v = static_cast<std::uint32_t>(std::lround(g[k] * scale));
+    auto v = static_cast<std::uint16_t>(std::lround(g[k] * scale));
     if (v == 0) break;
     w.push_back(v);
     sides += 2 * v;
   }
-  w.insert(w.begin(), (1u << WEIGHT_BITS) - sides);
+  w.insert(w.begin(), static_cast<std::uint16_t>((1 << WEIGHT_BITS) - sides));
   return w;
 }
 
-// Vertical pass of one row: mid = sum of weighted rows above and below, edges repeated.
-void blur_column_pass(const RgbImage& in, int y, const std::vector<std::uint32_t>& w,
-                      std::vector<std::uint32_t>& acc, std::uint16_t* mid) {
+// Vertical pass of one row, edges repeated.
+void blur_column_pass(const RgbImage& in, int y, const std::vector<std::uint16_t>& w,
+                      std::vector<std::uint16_t>& acc, std::uint8_t* mid) {
   const std::size_t n = static_cast<std::size_t>(in.width) * 3;
   const int radius = static_cast<int>(w.size()) - 1;
   const std::uint8_t* centre = in.at(0, y);
-  const std::uint32_t w0 = w[0];
-  for (std::size_t i = 0; i < n; ++i) acc[i] = w0 * centre[i];
+  const std::uint16_t w0 = w[0];
+  if (radius == 1) {
+    const std::uint8_t* up = in.at(0, std::max(y - 1, 0));
+    const std::uint8_t* down = in.at(0, std::min(y + 1, in.height - 1));
+    const std::uint16_t w1 = w[1];
+    for (std::size_t i = 0; i < n; ++i)
+      mid[i] = static_cast<std::uint8_t>(
+          std::uint16_t(w0 * centre[i] + w1 * (up[i] + down[i]) + ROUND) >> WEIGHT_BITS);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) acc[i] = std::uint16_t(w0 * centre[i]);
   for (int k = 1; k <= radius; ++k) {
     const std::uint8_t* up = in.at(0, std::max(y - k, 0));
     const std::uint8_t* down = in.at(0, std::min(y + k, in.height - 1));
-    const std::uint32_t wk = w[k];
-    for (std::size_t i = 0; i < n; ++i) acc[i] += wk * (std::uint32_t(up[i]) + down[i]);
+    const std::uint16_t wk = w[k];
+    for (std::size_t i = 0; i < n; ++i) acc[i] = std::uint16_t(acc[i] + wk * (up[i] + down[i]));
   }
-  constexpr std::uint32_t half = 1u << (MID_SHIFT - 1);
-  for (std::size_t i = 0; i < n; ++i) mid[i] = static_cast<std::uint16_t>((acc[i] + half) >> MID_SHIFT);
+  for (std::size_t i = 0; i < n; ++i) mid[i] = static_cast<std::uint8_t>((acc[i] + ROUND) >> WEIGHT_BITS);
 }
 
-std::uint8_t blur_row_pixel(const std::uint16_t* mid, int width, int x, int c,
-                            const std::vector<std::uint32_t>& w) {
-  std::uint32_t sum = w[0] * mid[x * 3 + c];
+std::uint8_t blur_row_pixel(const std::uint8_t* mid, int width, int x, int c,
+                            const std::vector<std::uint16_t>& w) {
+  unsigned sum = w[0] * mid[x * 3 + c];
   for (int k = 1; k < static_cast<int>(w.size()); ++k) {
     int l = std::max(x - k, 0), r = std::min(x + k, width - 1);
-    sum += w[k] * (std::uint32_t(mid[l * 3 + c]) + mid[r * 3 + c]);
+    sum += w[k] * (unsigned(mid[l * 3 + c]) + mid[r * 3 + c]);
   }
-  return static_cast<std::uint8_t>((sum + (1u << (OUT_SHIFT - 1))) >> OUT_SHIFT);
+  return static_cast<std::uint8_t>((sum + ROUND) >> WEIGHT_BITS);
 }
 
 // Horizontal pass of one row; the middle runs without bounds checks.
-void blur_row_pass(const std::uint16_t* mid, int width, const std::vector<std::uint32_t>& w,
+void blur_row_pass(const std::uint8_t* mid, int width, const std::vector<std::uint16_t>& w,
                    std::uint8_t* out) {
   const int radius = static_cast<int>(w.size()) - 1;
   const int inner_from = std::min(radius, width), inner_to = std::max(width - radius, inner_from);
   for (int x = 0; x < inner_from; ++x)
     for (int c = 0; c < 3; ++c) out[x * 3 + c] = blur_row_pixel(mid, width, x, c, w);
-  constexpr std::uint32_t half = 1u << (OUT_SHIFT - 1);
   const std::size_t begin = std::size_t(inner_from) * 3, end = std::size_t(inner_to) * 3;
   if (radius == 1) {
-    const std::uint32_t w0 = w[0], w1 = w[1];
+    const std::uint16_t w0 = w[0], w1 = w[1];
     for (std::size_t i = begin; i < end; ++i)
       out[i] = static_cast<std::uint8_t>(
-          (w0 * mid[i] + w1 * (std::uint32_t(mid[i - 3]) + mid[i + 3]) + half) >> OUT_SHIFT);
+          std::uint16_t(w0 * mid[i] + w1 * (mid[i - 3] + mid[i + 3]) + ROUND) >> WEIGHT_BITS);
   } else {
     for (std::size_t i = begin; i < end; ++i) {
-      std::uint32_t sum = w[0] * mid[i];
-      for (int k = 1; k <= radius; ++k) sum += w[k] * (std::uint32_t(mid[i - 3 * k]) + mid[i + 3 * k]);
-      out[i] = static_cast<std::uint8_t>((sum + half) >> OUT_SHIFT);
+      std::uint16_t sum = std::uint16_t(w[0] * mid[i]);
+      for (int k = 1; k <= radius; ++k) sum = std::uint16_t(sum + w[k] * (mid[i - 3 * k] + mid[i + 3 * k]));
+      out[i] = static_cast<std::uint8_t>((sum + ROUND) >> WEIGHT_BITS);
     }
   }
   for (int x = inner_to; x < width; ++x)
@@ -159,8 +168,8 @@ RgbImage gaussian_blur(const RgbImage& picture, double sigma) {
   const auto w = gaussian_weights(sigma);
   RgbImage out(picture.width, picture.height);
   const std::size_t n = std::size_t(picture.width) * 3;
-  std::vector<std::uint32_t> acc(n);
-  std::vector<std::uint16_t> mid(n);
+  std::vector<std::uint16_t> acc(n);
+  std::vector<std::uint8_t> mid(n);
   for (int y = 0; y < picture.height; ++y) {
     blur_column_pass(picture, y, w, acc, mid.data());
     blur_row_pass(mid.data(), picture.width, w, out.at(0, y));

@@ -10,7 +10,7 @@
 namespace clickory::imaging {
 
 // Gaussian blur with standard deviation `sigma` (pixels), edges extended. The kernel is
-// cut where its 14-bit fixed-point weights become zero, so a small sigma costs a few taps.
+// cut where its 8-bit fixed-point weights become zero, so a small sigma costs a few taps.
 // A sigma of 0 or less gives an unchanged copy.
 RgbImage gaussian_blur(const RgbImage& picture, double sigma);
 
