@@ -26,7 +26,7 @@ cv::Mat read_colour(const std::string& path) {
 cv::Size even_frame_size(const cv::Mat& first) { return {first.cols & ~1, first.rows & ~1}; }
 
 int frames_in_file(const fs::path& path) {
-  cv::VideoCapture check(path.string());
+  cv::VideoCapture check(path.string(), cv::CAP_FFMPEG);
   return check.isOpened() ? static_cast<int>(check.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
 }
 
@@ -61,7 +61,7 @@ void write_video(const std::vector<ScreenshotRecord>& records, const fs::path& t
   first.release();
   cv::VideoWriter writer;
   if (size.width > 0 && size.height > 0)
-    writer.open(tmp.string(), cv::VideoWriter::fourcc('m', 'p', '4', 'v'), 1.0 / duration_per_frame, size, true);
+    writer.open(tmp.string(), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('m', 'p', '4', 'v'), 1.0 / duration_per_frame, size, true);
   if (!writer.isOpened()) throw ExportError("Failed to create video writer");
   int written = write_frames(writer, records, size);
   writer.release();

@@ -1,0 +1,159 @@
+#include "export_test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <vips/vips.h>
+
+#include "imaging/vips_image.h"
+#include "platform/file_times.h"
+
+namespace clickory::testing {
+
+std::string run_program(const std::vector<std::string>& argv, int* status) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0) out.append(buf, n);
+  close(pipe_fds[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+nlohmann::json read_docx(const std::filesystem::path& path) {
+  const char* source = std::getenv("CLICKORY_SOURCE_DIR");
+  std::string script = std::string(source ? source : ".") + "/tests/tools/docx_dump.py";
+  int status = 0;
+  std::string out = run_program({"/usr/bin/python3", script, path.string()}, &status);
+  if (status != 0) throw std::runtime_error("python-docx could not read " + path.string());
+  return nlohmann::json::parse(out);
+}
+
+nlohmann::json probe_video(const std::filesystem::path& path) {
+  std::string out = run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                 "stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_frames:"
+                                 "frame=duration_time,pkt_duration_time",
+                                 "-of", "json", path.string()});
+  return nlohmann::json::parse(out);
+}
+
+std::vector<std::uint8_t> first_frame_rgb(const std::filesystem::path& path) {
+  std::string out = run_program(
+      {"ffmpeg", "-v", "error", "-i", path.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  return {out.begin(), out.end()};
+}
+
+static void save_from_memory(const std::filesystem::path& path, const std::vector<std::uint8_t>& pixels, int width,
+                             int height, int bands) {
+  imaging::ensure_vips();
+  imaging::VipsRef image(
+      vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, bands, VIPS_FORMAT_UCHAR));
+  if (!image || vips_image_write_to_file(image.get(), path.c_str(), nullptr))
+    throw imaging::vips_failure("cannot write test picture");
+}
+
+void write_solid_png(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
+                     std::uint8_t b) {
+  std::vector<std::uint8_t> px(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < px.size(); i += 3) px[i] = r, px[i + 1] = g, px[i + 2] = b;
+  save_from_memory(path, px, width, height, 3);
+}
+
+void write_rgba_png(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
+                    std::uint8_t b, std::uint8_t a) {
+  std::vector<std::uint8_t> px(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = a;
+  save_from_memory(path, px, width, height, 4);
+}
+
+void write_solid_picture(const std::filesystem::path& path, int width, int height) {
+  write_solid_png(path, width, height, 30, 120, 200);
+}
+
+void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void wait_for_later_creation_time(const std::filesystem::path& folder, const std::filesystem::path& previous) {
+  auto before = platform::file_creation_time(previous);
+  auto probe = folder / ".creation-probe";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    write_bytes(probe, "");
+    auto now = platform::file_creation_time(probe);
+    std::filesystem::remove(probe);
+    if (!before || (now && *now > *before)) return;
+  }
+  throw std::runtime_error("creation times do not advance");
+}
+
+static void put_be32(std::string& s, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+}
+
+std::string png_header_only(std::uint32_t width, std::uint32_t height) {
+  std::string s("\x89PNG\r\n\x1a\n", 8);
+  put_be32(s, 13);
+  s += "IHDR";
+  put_be32(s, width);
+  put_be32(s, height);
+  s += std::string("\x08\x02\x00\x00\x00", 5);
+  put_be32(s, 0);  // CRC left wrong: nothing reads further than the size
+  return s;
+}
+
+static void put_le(std::string& s, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string solid_bmp(int width, int height) {
+  int row = (width * 3 + 3) & ~3;
+  std::string s = "BM";
+  put_le(s, 54 + row * height, 4);
+  put_le(s, 0, 4);
+  put_le(s, 54, 4);
+  put_le(s, 40, 4);
+  put_le(s, width, 4);
+  put_le(s, height, 4);
+  put_le(s, 1, 2);
+  put_le(s, 24, 2);
+  put_le(s, 0, 4);
+  put_le(s, row * height, 4);
+  put_le(s, 2835, 4);
+  put_le(s, 2835, 4);
+  put_le(s, 0, 4);
+  put_le(s, 0, 4);
+  s += std::string(static_cast<size_t>(row) * height, '\x80');
+  return s;
+}
+
+}  // namespace clickory::testing

@@ -1,0 +1,48 @@
+#pragma once
+// Helpers for the export tests: pictures to feed in, and independent readers for what comes
+// out (python-docx for documents, ffprobe/ffmpeg for animations).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace clickory::testing {
+
+// Runs a program without a shell and returns its standard output; exit status in `status`.
+std::string run_program(const std::vector<std::string>& argv, int* status = nullptr);
+
+// The document as tests/tools/docx_dump.py prints it.
+nlohmann::json read_docx(const std::filesystem::path& path);
+
+// ffprobe's JSON for the first video stream and its frames.
+nlohmann::json probe_video(const std::filesystem::path& path);
+
+// The first decoded frame as RGB bytes (ffmpeg).
+std::vector<std::uint8_t> first_frame_rgb(const std::filesystem::path& path);
+
+// An RGB PNG of one colour.
+void write_solid_png(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
+                     std::uint8_t b);
+// An RGBA PNG of one colour and alpha.
+void write_rgba_png(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
+                    std::uint8_t b, std::uint8_t a);
+// Any picture through libvips (format from the suffix: .jpg, .webp, .bmp via magick absent).
+void write_solid_picture(const std::filesystem::path& path, int width, int height);
+// Writes raw bytes.
+void write_bytes(const std::filesystem::path& path, const std::string& bytes);
+std::string read_bytes(const std::filesystem::path& path);
+
+// Returns once a file created now in `folder` would get a later creation time than
+// `previous` (file systems stamp files with a coarse clock tick).
+void wait_for_later_creation_time(const std::filesystem::path& folder, const std::filesystem::path& previous);
+
+// A PNG signature and header claiming the size, with no pixel data behind it.
+std::string png_header_only(std::uint32_t width, std::uint32_t height);
+
+// A minimal 24-bit BMP of one colour.
+std::string solid_bmp(int width, int height);
+
+}  // namespace clickory::testing

@@ -1,0 +1,56 @@
+#pragma once
+// A scripted stand-in for the model server: HTTP on 127.0.0.1 at a free port, one scripted
+// reply per request in order (the last one repeats), every request recorded.
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace clickory::testing {
+
+struct ScriptedReply {
+  int status = 200;
+  std::string content_type = "application/json; charset=utf-8";  // empty: no header
+  std::string body;
+  bool never_reply = false;  // read the request, then stay silent until the client gives up
+};
+
+// A normal answer with `content` as the model's text.
+ScriptedReply model_answer(const std::string& content);
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;
+  std::string content_type;
+  std::string body;
+};
+
+class FakeModelServer {
+ public:
+  explicit FakeModelServer(std::vector<ScriptedReply> script);
+  ~FakeModelServer();
+  int port() const { return port_; }
+  std::vector<RecordedRequest> requests() const;
+
+ private:
+  void serve();
+  void answer(int client);
+  ScriptedReply next_reply();
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<ScriptedReply> script_;
+  size_t next_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<RecordedRequest> requests_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int unused_port();
+
+}  // namespace clickory::testing

@@ -1,0 +1,196 @@
+// The animation export, read back with ffprobe/ffmpeg.
+#include <gtest/gtest.h>
+
+#include "common/clock.h"
+#include "common/time_format.h"
+#include "support/console_capture.h"
+#include "support/temp_dir.h"
+#include "util/export_test_support.h"
+#include "util/video_exporter.h"
+
+namespace clickory::util {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+TEST(AnimationName, EndingsAreTakenOffOnceEachInOrder) {
+  struct Case {
+    std::optional<std::string> name;
+    bool mp4;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"clip", false, "clip.gif"},
+      {"clip.mp4", false, "clip.gif"},
+      {"clip.mp4.gif", false, "clip.gif"},
+      {"clip.gif.mp4", false, "clip.gif.gif"},
+      {"clip.avi", false, "clip.gif"},
+      {"clip.GIF", false, "clip.GIF.gif"},
+      {"clip.mov", false, "clip.mov.gif"},
+      {"clip.mov", true, "clip.mp4"},
+      {"clip.gif", true, "clip.gif.mp4"},
+      {"clip.avi.mp4", true, "clip.mp4"},
+      {"", false, "Clickory_Animation_20240101_120000.gif"},
+      {std::nullopt, true, "Clickory_Video_20240101_120000.mp4"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(animation_file_name(c.name, c.mp4, "20240101_120000"), c.expected) << c.name.value_or("<none>");
+}
+
+class Animation : public ::testing::Test {
+ protected:
+  void SetUp() override { set_clock(clock_); }
+  void TearDown() override { set_clock(nullptr); }
+  std::string png(const std::string& name, int w, int h, std::uint8_t r = 200, std::uint8_t g = 30,
+                  std::uint8_t b = 30) {
+    testing::write_solid_png(dir / name, w, h, r, g, b);
+    return (dir / name).string();
+  }
+  static double rate(const json& probe, const char* key) {
+    std::string r = probe["streams"][0][key];
+    return std::stod(r.substr(0, r.find('/'))) / std::stod(r.substr(r.find('/') + 1));
+  }
+
+  testing::TempDir dir;
+  std::string captures = (dir / "caps").string();
+  testing::ConsoleCapture console;
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(WallTime(std::chrono::seconds(1718000000)));
+};
+
+TEST_F(Animation, GifDelaysFollowTheDuration) {
+  std::vector<ScreenshotRecord> records = {{png("a.png", 64, 48)}, {png("b.png", 64, 48, 30, 200, 30)}};
+  for (double duration : {0.5, 10.0}) {
+    std::string out = export_screenshots_as_video(records, captures, "d", duration, "GIF");
+    EXPECT_EQ(out, (fs::path(captures) / "d.gif").string());
+    json probe = testing::probe_video(out);
+    EXPECT_EQ(probe["streams"][0]["codec_name"], "gif");
+    ASSERT_EQ(probe["frames"].size(), 2u);
+    for (const json& f : probe["frames"]) {
+      std::string d = f.contains("duration_time") ? f["duration_time"] : f["pkt_duration_time"];
+      EXPECT_DOUBLE_EQ(std::stod(d), duration);
+    }
+    std::string bytes = testing::read_bytes(out);
+    EXPECT_NE(bytes.find("NETSCAPE2.0\x03\x01\x00\x00", 0), std::string::npos);  // loop for ever
+  }
+  EXPECT_EQ(console.lines_starting("[GIF EXPORT] Added frame 2/2: b.png").size(), 2u);
+  EXPECT_TRUE(console.contains("[GIF EXPORT] Animation created successfully: " + captures + "/d.gif"));
+}
+
+TEST_F(Animation, GifLaysTransparencyOverWhiteAndStretchesToTheFirstSize) {
+  testing::write_rgba_png(dir / "clear.png", 40, 30, 0, 0, 255, 0);
+  std::vector<ScreenshotRecord> records = {{(dir / "clear.png").string()}, {png("big.png", 100, 20)}};
+  std::string out = export_screenshots_as_video(records, captures, "t", 1.0, "gif");
+  json probe = testing::probe_video(out);
+  EXPECT_EQ(probe["streams"][0]["width"], 40);
+  EXPECT_EQ(probe["streams"][0]["height"], 30);
+  EXPECT_EQ(probe["frames"].size(), 2u);
+  auto rgb = testing::first_frame_rgb(out);
+  ASSERT_EQ(rgb.size(), 40u * 30 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) ASSERT_GE(rgb[i], 250) << i;
+}
+
+TEST_F(Animation, GifSkipsBadRecordsAndFailsWithoutAnyFrame) {
+  testing::write_bytes(dir / "text.png", "no picture");
+  testing::write_bytes(dir / "huge.png", testing::png_header_only(30000, 30000));
+  std::string good = png("good.png", 20, 20);
+  std::string missing = (dir / "missing.png").string();
+  std::vector<ScreenshotRecord> records = {
+      {missing}, {(dir / "text.png").string()}, {(dir / "huge.png").string()}, {good}};
+  std::string out = export_screenshots_as_video(records, captures, "s", 1.0, "gif");
+  EXPECT_EQ(testing::probe_video(out)["frames"].size(), 1u);
+  EXPECT_TRUE(console.contains("[GIF EXPORT] Warning: Screenshot not found: " + missing));
+  EXPECT_EQ(console.lines_starting("[GIF EXPORT] Warning: Could not load image " + (dir / "text.png").string() + ": ")
+                .size(), 1u);
+  EXPECT_EQ(console.lines_starting("[GIF EXPORT] Warning: Could not load image " + (dir / "huge.png").string() + ": ")
+                .size(), 1u);
+  EXPECT_TRUE(console.contains("[GIF EXPORT] Added frame 4/4: good.png"));
+
+  try {
+    export_screenshots_as_video({{missing}, {missing}}, captures, "none", 1.0, "gif");
+    FAIL();
+  } catch (const ExportError& e) {
+    EXPECT_STREQ(e.what(), "No valid images could be loaded");
+  }
+  EXPECT_FALSE(fs::exists(fs::path(captures) / "none.gif"));
+}
+
+TEST_F(Animation, EmptyListFailsAfterCreatingTheDirectory) {
+  for (const char* format : {"gif", "mp4"}) {
+    std::string fresh = (dir / format).string();
+    try {
+      export_screenshots_as_video({}, fresh, std::nullopt, 2.0, format);
+      FAIL() << format;
+    } catch (const ExportError& e) {
+      EXPECT_STREQ(e.what(), "No screenshots to export");
+    }
+    EXPECT_TRUE(fs::is_directory(fresh)) << format;
+  }
+}
+
+TEST_F(Animation, UnwritableTargetLeavesNoFile) {
+  std::vector<ScreenshotRecord> records = {{png("a.png", 16, 16)}};
+  EXPECT_ANY_THROW(export_screenshots_as_video(records, captures, "no/such/dir/x", 1.0, "gif"));
+  EXPECT_ANY_THROW(export_screenshots_as_video(records, captures, "no/such/dir/x", 1.0, "mp4"));
+  fs::create_directories(fs::path(captures) / "taken.gif" / "x");
+  EXPECT_ANY_THROW(export_screenshots_as_video(records, captures, "taken", 1.0, "gif"));
+  for (const auto& e : fs::directory_iterator(captures))
+    EXPECT_EQ(e.path().filename(), "taken.gif") << e.path();
+}
+
+TEST_F(Animation, Mp4FrameRateFollowsTheDuration) {
+  if (!mp4_export_available()) GTEST_SKIP() << "built without OpenCV";
+  std::vector<ScreenshotRecord> records = {{png("a.png", 64, 48)}, {png("b.png", 32, 32)}, {png("c.png", 64, 48)}};
+  for (double duration : {0.5, 10.0}) {
+    std::string out = export_screenshots_as_video(records, captures, "v.avi", duration, "mp4");
+    EXPECT_EQ(out, (fs::path(captures) / "v.mp4").string());
+    json probe = testing::probe_video(out);
+    EXPECT_EQ(probe["streams"][0]["codec_name"], "mpeg4");
+    EXPECT_EQ(probe["streams"][0]["nb_read_frames"], "3");
+    EXPECT_DOUBLE_EQ(rate(probe, "r_frame_rate"), 1.0 / duration);
+  }
+  EXPECT_TRUE(console.contains("[VIDEO EXPORT] Added frame 2/3: b.png"));
+  EXPECT_TRUE(console.contains("[VIDEO EXPORT] Video created successfully: " + captures + "/v.mp4"));
+}
+
+TEST_F(Animation, Mp4OddFirstSizeKeepsEveryFrame) {
+  if (!mp4_export_available()) GTEST_SKIP() << "built without OpenCV";
+  std::vector<ScreenshotRecord> records = {{png("odd.png", 101, 75)}, {png("even.png", 100, 74)},
+                                           {png("other.png", 33, 21)}};
+  std::string out = export_screenshots_as_video(records, captures, "odd", 1.0, "mp4");
+  json probe = testing::probe_video(out);
+  EXPECT_EQ(probe["streams"][0]["width"], 100);
+  EXPECT_EQ(probe["streams"][0]["height"], 74);
+  EXPECT_EQ(probe["streams"][0]["nb_read_frames"], "3");
+}
+
+TEST_F(Animation, Mp4SkipsLaterBadRecordsButNeedsTheFirst) {
+  if (!mp4_export_available()) GTEST_SKIP() << "built without OpenCV";
+  std::string missing = (dir / "missing.png").string();
+  testing::write_bytes(dir / "text.png", "no picture");
+  std::string first = png("first.png", 20, 20);
+  std::string out =
+      export_screenshots_as_video({{first}, {missing}, {(dir / "text.png").string()}}, captures, "one", 1.0, "mp4");
+  EXPECT_EQ(testing::probe_video(out)["streams"][0]["nb_read_frames"], "1");
+  EXPECT_TRUE(console.contains("[VIDEO EXPORT] Warning: Screenshot not found: " + missing));
+  EXPECT_TRUE(console.contains("[VIDEO EXPORT] Warning: Could not read image: " + (dir / "text.png").string()));
+  try {
+    export_screenshots_as_video({{missing}, {first}}, captures, "none", 1.0, "mp4");
+    FAIL();
+  } catch (const ExportError& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not load first image: " + missing);
+  }
+}
+
+TEST_F(Animation, Mp4DropsTransparencyKeepingStoredColours) {
+  if (!mp4_export_available()) GTEST_SKIP() << "built without OpenCV";
+  testing::write_rgba_png(dir / "clear.png", 32, 32, 0, 0, 255, 0);
+  std::string out = export_screenshots_as_video({{(dir / "clear.png").string()}}, captures, "c", 1.0, "mp4");
+  auto rgb = testing::first_frame_rgb(out);
+  ASSERT_EQ(rgb.size(), 32u * 32 * 3);
+  EXPECT_LT(rgb[16 * 32 * 3 + 16 * 3], 40);       // red low
+  EXPECT_GT(rgb[16 * 32 * 3 + 16 * 3 + 2], 200);  // blue as stored
+}
+
+}  // namespace
+}  // namespace clickory::util
