@@ -262,7 +262,8 @@ TEST_F(MainWindowTest, ExportWritesTheSummaryIntoReportsAndReplacesIt) {
 
   auto pictures = [&] {
     int count = 0;
-    for (auto& p : clickory::testing::read_docx(report)["paragraphs"])
+    auto document = clickory::testing::read_docx(report);
+    for (auto& p : document["paragraphs"])
       for (auto& r : p["runs"]) count += static_cast<int>(r["pictures"].size());
     return count;
   };
@@ -359,39 +360,50 @@ TEST_F(MainWindowTest, ButtonsDarkenUnderTheMouse) {
   }
 }
 
-// The icon as the window manager reads it: _NET_WM_ICON on the toplevel's frame window.
-bool has_net_wm_icon(tk::Interpreter& tk) {
-  unsigned long frame = std::stoul(tk.call({"wm", "frame", "."}), nullptr, 16);
+// The width of the first icon picture the window manager reads (_NET_WM_ICON on the
+// toplevel), or 0 without one. Tk gives every window a 48-pixel default icon.
+long icon_width(tk::Interpreter& tk) {
+  // Tk sets the property on the wrapper, the parent of the root widget's own window.
+  Window inner = std::stoul(tk.call({"winfo", "id", "."}), nullptr, 16);
   Display* display = XOpenDisplay(nullptr);
+  Window root = 0, frame = 0, *children = nullptr;
+  unsigned int count = 0;
+  XQueryTree(display, inner, &root, &frame, &children, &count);
+  if (children) XFree(children);
   Atom type = None;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  XGetWindowProperty(display, frame, XInternAtom(display, "_NET_WM_ICON", False), 0, 4, False, AnyPropertyType,
+  XGetWindowProperty(display, frame, XInternAtom(display, "_NET_WM_ICON", False), 0, 2, False, AnyPropertyType,
                      &type, &format, &items, &after, &data);
+  long width = items > 0 ? reinterpret_cast<long*>(data)[0] : 0;
   if (data) XFree(data);
   XCloseDisplay(display);
-  return items > 0;
+  return width;
 }
 
 TEST_F(MainWindowTest, IconFromTheResourceDirectory) {
+  // Tk keeps a default icon for the display once set, so the cases without a usable icon
+  // come first.
   {
     ConsoleCapture console;
     open();  // no icon in the working directory
-    EXPECT_FALSE(has_net_wm_icon(*tk_));
+    EXPECT_NE(icon_width(*tk_), 256);
     EXPECT_TRUE(console.lines().empty());
     tk_.reset();
   }
-  fs::copy_file(fs::path(CLICKORY_SOURCE_ROOT) / "resources" / "clickory.ico", cwd_ / "clickory.ico");
+  {
+    std::ofstream(cwd_ / "clickory.ico") << "not an icon";
+    ConsoleCapture console;
+    open();
+    EXPECT_NE(icon_width(*tk_), 256);
+    EXPECT_EQ(console.lines_starting("[WARN] Could not use the window icon").size(), 1u);
+    tk_.reset();
+  }
+  fs::copy_file(fs::path(CLICKORY_SOURCE_ROOT) / "resources" / "clickory.ico", cwd_ / "clickory.ico",
+                fs::copy_options::overwrite_existing);
   open();
-  EXPECT_TRUE(has_net_wm_icon(*tk_));
-  tk_.reset();
-
-  std::ofstream(cwd_ / "clickory.ico", std::ios::trunc) << "not an icon";
-  ConsoleCapture console;
-  open();
-  EXPECT_FALSE(has_net_wm_icon(*tk_));
-  ASSERT_EQ(console.lines_starting("[WARN] Could not use the window icon").size(), 1u);
+  EXPECT_EQ(icon_width(*tk_), 256) << "the largest picture of clickory.ico comes first";
 }
 
 }  // namespace
