@@ -241,16 +241,25 @@ class ForeignThreadWindow {
   }
   HWND hwnd() const { return hwnd_; }
   DWORD thread_id() const { return thread_id_; }
-  // Makes its window the foreground window from its own thread.
+  // Makes its window the foreground window from its own thread, and keeps it there for a
+  // moment: under Wine without a window manager, X focus events of earlier changes arrive
+  // late and can hand the foreground to the desktop window.
   bool take_foreground() {
-    {
-      std::lock_guard lock(mutex_);
-      foreground_done_ = false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      {
+        std::lock_guard lock(mutex_);
+        foreground_done_ = false;
+      }
+      PostThreadMessageW(thread_id_, WM_APP, 0, 0);
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, 3s, [this] { return foreground_done_; });
+      }
+      if (!pump_until([this] { return GetForegroundWindow() == hwnd_; })) continue;
+      settle(250ms);
+      if (GetForegroundWindow() == hwnd_) return true;
     }
-    PostThreadMessageW(thread_id_, WM_APP, 0, 0);
-    std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, 3s, [this] { return foreground_done_; });
-    return pump_until([this] { return GetForegroundWindow() == hwnd_; });
+    return false;
   }
 
  private:
