@@ -570,9 +570,11 @@ void keyboard_hook_reports_keys(Platform& p) {
     const char* name;
   };
   const Case cases[] = {
-      {{}, 'A', "a", "<65>"},
-      {{VK_SHIFT}, 'A', "A", "<65>"},
-      {{}, '7', "7", "<55>"},
+      {{}, 'A', "a", "Key.a"},
+      {{VK_SHIFT}, 'A', "A", "Key.a"},
+      {{}, '7', "7", "Key.7"},
+      {{VK_SHIFT}, VK_OEM_COMMA, "<", "Key.comma"},
+      {{VK_CONTROL}, 'C', "", "Key.c"},  // control characters are no text
       {{}, VK_RETURN, "", "Key.enter"},
       {{}, VK_SPACE, "", "Key.space"},
       {{}, VK_F5, "", "Key.f5"},
