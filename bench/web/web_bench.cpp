@@ -223,23 +223,28 @@ int main(int argc, char** argv) {
   double test_same = median_ms(rounds, [&] { web::_area_changed_enough(blurred_b, saved_b); });
   double test_changed = median_ms(rounds, [&] { web::_area_changed_enough(blurred_b, blurred_a); });
   double png = median_ms(rounds, [&] { imaging::write_png(blurred_b, tmp.path() / "png_probe.png"); });
+  // Cycles as the watcher runs them: the grab is fresh, the blurred frame reuses storage.
+  RgbImage frame;
   double unchanged = median_ms(rounds, [&] {
-    auto f = web::_grab(hwnd);
-    if (web::_area_changed_enough(*f, saved_b)) {
-      auto box = imaging::difference_bbox(*f, saved_b);
-      imaging::write_png(*f, "/tmp/web_bench_moved.png");
-      imaging::write_png(saved_b, "/tmp/web_bench_saved.png");
-      std::fprintf(stderr, "the page moved: %d %d %d %d (%dx%d vs %dx%d)\n", box->left, box->top, box->right,
-                   box->bottom, f->width, f->height, saved_b.width, saved_b.height);
+    RgbImage raw = grab_raw(hwnd);
+    imaging::gaussian_blur_into(raw, web::BLUR_RADIUS, frame);
+    if (web::_area_changed_enough(frame, saved_b)) {
+      auto box = imaging::difference_bbox(frame, saved_b);
+      std::fprintf(stderr, "the page moved: %d %d %d %d\n", box->left, box->top, box->right, box->bottom);
       std::exit(1);
     }
   });
   int saves = 0;
+  web::WebShotSaver saver(tmp.path() / "saved", 0.0, 10, 8);
+  RgbImage flip = b;
+  int round = 0;
   double changed = median_ms(rounds, [&] {
-    web::WebShotSaver saver(tmp.path() / "saved", 0.0, 10, 8);
-    web::_grab(hwnd);  // the cycle's grab; the changed page is frame B
-    RgbImage cur = imaging::gaussian_blur(b, web::BLUR_RADIUS);
-    if (web::_area_changed_enough(cur, blurred_a) && saver.save_if_new(cur)) ++saves;
+    grab_raw(hwnd);  // the cycle's grab; the changed page is frame B with a new block each time
+    ++round;
+    for (int y = 300; y < 360; ++y)
+      for (int x = 0; x < 60; ++x) flip.at((round * 61) % 1800 + x, y)[0] ^= 0xff;
+    imaging::gaussian_blur_into(flip, web::BLUR_RADIUS, frame);
+    if (web::_area_changed_enough(frame, blurred_a) && saver.save_if_new(frame)) ++saves;
   });
 
   // The watcher itself on the focused, still page: cycles measured from the inside, then

@@ -163,10 +163,15 @@ bool rows_equal(const RgbImage& a, const RgbImage& b, int y, int width) {
 
 }  // namespace
 
-RgbImage gaussian_blur(const RgbImage& picture, double sigma) {
-  if (sigma <= 0 || picture.empty()) return picture;
+void gaussian_blur_into(const RgbImage& picture, double sigma, RgbImage& out) {
+  out.width = picture.width;
+  out.height = picture.height;
+  out.pixels.resize(picture.pixels.size());
+  if (sigma <= 0 || picture.empty()) {
+    std::copy(picture.pixels.begin(), picture.pixels.end(), out.pixels.begin());
+    return;
+  }
   const auto w = gaussian_weights(sigma);
-  RgbImage out(picture.width, picture.height);
   const std::size_t n = std::size_t(picture.width) * 3;
   std::vector<std::uint16_t> acc(n);
   std::vector<std::uint8_t> mid(n);
@@ -174,6 +179,11 @@ RgbImage gaussian_blur(const RgbImage& picture, double sigma) {
     blur_column_pass(picture, y, w, acc, mid.data());
     blur_row_pass(mid.data(), picture.width, w, out.at(0, y));
   }
+}
+
+RgbImage gaussian_blur(const RgbImage& picture, double sigma) {
+  RgbImage out;
+  gaussian_blur_into(picture, sigma, out);
   return out;
 }
 

@@ -13,6 +13,9 @@ namespace clickory::imaging {
 // cut where its 8-bit fixed-point weights become zero, so a small sigma costs a few taps.
 // A sigma of 0 or less gives an unchanged copy.
 RgbImage gaussian_blur(const RgbImage& picture, double sigma);
+// The same into `out`, whose storage is reused when it is large enough (it must not be
+// `picture` itself).
+void gaussian_blur_into(const RgbImage& picture, double sigma, RgbImage& out);
 
 // Scales to exactly `width` x `height` with a triangle (bilinear) filter whose support
 // widens with the reduction factor, so each result pixel averages its whole source area.

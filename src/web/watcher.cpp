@@ -16,7 +16,7 @@
 namespace clickory::web {
 namespace {
 
-using Frame = std::shared_ptr<const RgbImage>;
+using Frame = std::shared_ptr<RgbImage>;
 
 bool same_pixels(const RgbImage& a, const RgbImage& b) {
   return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
@@ -58,10 +58,16 @@ struct WebWatcher::State {
 
   // A page at rest grabs the same pixels cycle after cycle: the blur and the change test
   // of the previous cycle then still hold, so an idle window costs little more than a grab.
+  // Frames are numbered so that the remembered test names them without holding them, and
+  // a frame nobody holds any more lends its storage to the next: fresh pages of memory
+  // cost more than the blur itself.
   RgbImage prev_raw;
   Frame prev_frame;
-  Frame tested_frame, tested_against;
+  std::uint64_t prev_number = 0;
+  std::uint64_t saved_number = 0;
+  std::uint64_t tested_frame = 0, tested_against = 0;
   bool tested_result = false;
+  Frame spare;
 
   State(WindowHandle h, const std::filesystem::path& dir, bool focus, double interval)
       : hwnd(h), focus_only(focus), out_dir(dir), saver(dir, interval, 10, 8) {}
@@ -70,22 +76,29 @@ struct WebWatcher::State {
     auto grab = tracker::_grab_focused_window(hwnd);
     if (!grab) return std::nullopt;
     if (prev_frame && same_pixels(grab->picture, prev_raw)) return prev_frame;
-    prev_frame = std::make_shared<const RgbImage>(imaging::gaussian_blur(grab->picture, BLUR_RADIUS));
-    prev_raw = std::move(grab->picture);
+    Frame next = spare && spare.use_count() == 1 ? std::move(spare) : std::make_shared<RgbImage>();
+    spare.reset();
+    imaging::gaussian_blur_into(grab->picture, BLUR_RADIUS, *next);
+    spare = std::move(prev_frame);
+    prev_frame = std::move(next);
+    ++prev_number;
+    std::swap(prev_raw, grab->picture);
     return prev_frame;
   }
 
   bool changed_since_saved(const Frame& frame) {
-    if (frame != tested_frame || _last_saved_img != tested_against) {
+    if (frame != prev_frame || prev_number != tested_frame || saved_number != tested_against) {
       tested_result = _area_changed_enough(*frame, *_last_saved_img);
-      tested_frame = frame;
-      tested_against = _last_saved_img;
+      tested_frame = frame == prev_frame ? prev_number : 0;
+      tested_against = saved_number;
     }
     return tested_result;
   }
 
   void offer(const Frame& frame) {
-    if (saver.save_if_new(*frame)) _last_saved_img = frame;
+    if (!saver.save_if_new(*frame)) return;
+    _last_saved_img = frame;
+    saved_number = prev_number;
   }
 
   bool cycle() {

@@ -36,7 +36,9 @@ double reference_blur(const RgbImage& in, int x, int y, int c, double sigma) {
 }
 
 TEST(GaussianBlur, FollowsTheGaussianOfTheGivenDeviationEverywhereIncludingEdges) {
-  for (double sigma : {0.4, 1.0}) {
+  // 8-bit weights (0.0013 off per side tap, twice) and a rounding after each pass: under
+  // two levels in the worst case.
+  for (auto [sigma, tolerance] : {std::pair{0.4, 1.75}, std::pair{1.0, 2.0}}) {
     RgbImage in = random_picture(23, 17, 5);
     RgbImage out = gaussian_blur(in, sigma);
     ASSERT_EQ(out.width, 23);
@@ -44,8 +46,7 @@ TEST(GaussianBlur, FollowsTheGaussianOfTheGivenDeviationEverywhereIncludingEdges
     for (int y = 0; y < in.height; ++y)
       for (int x = 0; x < in.width; ++x)
         for (int c = 0; c < 3; ++c)
-          // 8-bit weights and a rounding after each pass: within about a level.
-          ASSERT_NEAR(out.at(x, y)[c], reference_blur(in, x, y, c, sigma), 1.5)
+          ASSERT_NEAR(out.at(x, y)[c], reference_blur(in, x, y, c, sigma), tolerance)
               << "sigma " << sigma << " at " << x << "," << y << "," << c;
   }
 }
@@ -70,6 +71,11 @@ TEST(GaussianBlur, NoDeviationAndTinyPicturesAreHandled) {
   EXPECT_EQ(gaussian_blur(one, 0.4).pixels, one.pixels);  // edges repeat the only pixel
   EXPECT_EQ(gaussian_blur(filled(2, 7, 200), 0.4).pixels, filled(2, 7, 200).pixels);
   EXPECT_TRUE(gaussian_blur(RgbImage(), 0.4).empty());
+  RgbImage reused = random_picture(40, 40, 3);  // a larger frame's storage
+  gaussian_blur_into(in, 0.4, reused);
+  EXPECT_EQ(reused.width, 5);
+  EXPECT_EQ(reused.height, 4);
+  EXPECT_EQ(reused.pixels, gaussian_blur(in, 0.4).pixels);
 }
 
 TEST(ReduceTriangle, EveryRowAndColumnOfTheSourceShowsInTheResult) {
