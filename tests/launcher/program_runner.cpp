@@ -109,3 +109,46 @@ void request_close(platform::WindowHandle window) {
 }
 
 }  // namespace clickory::testing
+
+namespace clickory::testing {
+
+void keep_above(unsigned long window) {
+  Display* d = XOpenDisplay(nullptr);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
+  event.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+void client_origin(unsigned long window, int& x, int& y) {
+  Display* d = XOpenDisplay(nullptr);
+  Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  XCloseDisplay(d);
+}
+
+bool find_colour(unsigned long window, int width, int height, int from_y, std::uint8_t r, std::uint8_t g,
+                 std::uint8_t b, int& x, int& y) {
+  int left = 0, top = 0;
+  client_origin(window, left, top);
+  auto picture = platform::current()->open_screen_grabber()->grab(left, top, width, height);
+  for (int row = from_y; row < picture.height; ++row)
+    for (int col = 0; col < picture.width; ++col) {
+      const std::uint8_t* p = picture.at(col, row);
+      if (p[0] == r && p[1] == g && p[2] == b) {
+        x = left + col;
+        y = top + row;
+        return true;
+      }
+    }
+  return false;
+}
+
+}  // namespace clickory::testing

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -43,5 +44,18 @@ std::optional<platform::WindowHandle> find_window(const std::string& title,
 bool window_gone(platform::WindowHandle window, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Asks the window to close, as its title-bar close button does (WM_DELETE_WINDOW).
 void request_close(platform::WindowHandle window);
+
+}  // namespace clickory::testing
+
+namespace clickory::testing {
+
+// Asks the window manager to keep the window above the others (_NET_WM_STATE_ABOVE).
+void keep_above(unsigned long window);
+// The root position of the client area's top-left corner.
+void client_origin(unsigned long window, int& x, int& y);
+// The root position of the first pixel of exactly this colour in the client area, scanning
+// rows from `from_y` (client coordinates) down; false when there is none.
+bool find_colour(unsigned long window, int width, int height, int from_y, std::uint8_t r, std::uint8_t g,
+                 std::uint8_t b, int& x, int& y);
 
 }  // namespace clickory::testing
