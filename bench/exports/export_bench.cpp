@@ -112,7 +112,7 @@ void make_screenshot(const fs::path& path, int index) {
 }
 
 Outcome stored_zip(const std::vector<fs::path>& files, const fs::path& out) {
-  return in_child([&] {
+  return in_child([&] {  // libzip starts no threads, so a plain fork is safe here
     int err = 0;
     zip_t* z = zip_open(out.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     for (size_t i = 0; i < files.size(); ++i) {
@@ -172,12 +172,26 @@ int main(int argc, char** argv) {
     shots.push_back(p);
   }
   std::string peers = std::string(CLICKORY_BENCH_SCRIPTS) + "/peers.py";
-
-  std::printf("Word report, 50 screenshots of 1920x1080\n");
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  // The measured exports run in a fresh process of their own (libvips' threads do not
+  // survive a plain fork), so their time and peak memory are theirs alone.
   std::vector<ScreenshotRecord> records;
   for (size_t i = 0; i < shots.size(); ++i)
     records.push_back({shots[i].string(), "Step " + std::to_string(i + 1) + " of the recorded session", true, false});
-  Outcome ours = in_child([&] { util::export_with_descriptions(records, (work / "out").string(), "ours"); });
+  std::vector<ScreenshotRecord> frame_records(records.begin(), records.begin() + 20);
+  std::string mode = argc > 2 ? argv[2] : "";
+  if (mode == "report") return util::export_with_descriptions(records, (work / "out").string(), "ours").empty();
+  if (mode == "gif") return util::export_screenshots_as_video(frame_records, (work / "out").string(), "ours", 2.0).empty();
+
+  if (mode == "baseline") return 0;  // the process alone, for the memory figures
+  if (mode == "gifonly") {
+    Outcome g = program({self, work.string(), "gif"});
+    print_row("clickory process without work", program({self, work.string(), "baseline"}));
+    print_row("clickory (libvips + own encoder)", g, mean_psnr(work / "out" / "ours.gif", std::vector<fs::path>(shots.begin(), shots.begin() + 20)));
+    return 0;
+  }
+  std::printf("Word report, 50 screenshots of 1920x1080\n");
+  Outcome ours = program({self, work.string(), "report"});
   std::vector<std::string> py = {"/usr/bin/python3", peers, "docx", (work / "out" / "peer.docx").string()};
   for (auto& s : shots) py.push_back(s.string());
   Outcome peer = program(py);
@@ -190,9 +204,7 @@ int main(int argc, char** argv) {
 
   std::printf("GIF, 20 frames of 1920x1080\n");
   std::vector<fs::path> frames(shots.begin(), shots.begin() + 20);
-  std::vector<ScreenshotRecord> frame_records;
-  for (auto& f : frames) frame_records.push_back({f.string()});
-  Outcome gif = in_child([&] { util::export_screenshots_as_video(frame_records, (work / "out").string(), "ours", 2.0); });
+  Outcome gif = program({self, work.string(), "gif"});
   std::vector<std::string> pil = {"/usr/bin/python3", peers, "gif", (work / "out" / "pillow.gif").string(), "2000"};
   for (auto& f : frames) pil.push_back(f.string());
   Outcome pillow = program(pil);
@@ -204,7 +216,8 @@ int main(int argc, char** argv) {
   Outcome ff = program({"ffmpeg", "-y", "-v", "error", "-framerate", "0.5", "-start_number", "10", "-i",
                         (work / "seq" / "f%02d.png").string(), "-filter_complex",
                         "split[a][b];[a]palettegen[p];[b][p]paletteuse", (work / "out" / "ffmpeg.gif").string()});
-  print_row("clickory (libvips + cgif)", gif, mean_psnr(work / "out" / "ours.gif", frames));
+  print_row("clickory process without work", program({self, work.string(), "baseline"}));
+  print_row("clickory (libvips + own encoder)", gif, mean_psnr(work / "out" / "ours.gif", frames));
   print_row("Pillow save_all optimize=False", pillow, mean_psnr(work / "out" / "pillow.gif", frames));
   print_row("ffmpeg palettegen/paletteuse", ff, mean_psnr(work / "out" / "ffmpeg.gif", frames));
   std::printf("  ratio ours/Pillow: time %.2f, peak memory %.2f\n", gif.seconds / pillow.seconds,

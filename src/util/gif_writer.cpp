@@ -1,9 +1,11 @@
-// Animated GIF through libvips: every frame stays a lazy pipeline from its file, so only a
-// few frames are decoded at any moment however long the animation is.
+// Animated GIF: libvips decodes, lays transparency over white and scales each frame; our
+// encoder writes it at once, so one frame is held at a time however long the animation is.
+#include <memory>
 #include <system_error>
 
 #include "common/console.h"
 #include "imaging/vips_image.h"
+#include "util/gif_encoder.h"
 #include "util/video_exporter.h"
 
 namespace clickory::util {
@@ -18,14 +20,6 @@ VipsRef open_picture(const fs::path& path) {
                                          VIPS_FAIL_ON_TRUNCATED, nullptr));
   if (!image) throw vips_failure("cannot identify image file '" + path.string() + "'");
   return image;
-}
-
-// Decodes the whole picture once and drops the pixels, so a damaged file is found now and
-// skipped instead of failing the whole animation later.
-void check_decodes(const fs::path& path) {
-  VipsRef image = open_picture(path);
-  double mean = 0;
-  if (vips_avg(image.get(), &mean, nullptr)) throw vips_failure("cannot decode '" + path.string() + "'");
 }
 
 VipsRef rgb_over_white(VipsRef image) {
@@ -64,24 +58,52 @@ VipsRef exact_size(VipsRef image, int width, int height) {
   return fitted;
 }
 
-struct Frames {
-  std::vector<VipsRef> pictures;
-  int width = 0;
-  int height = 0;
+// The frames as they are written: the first picture that loads fixes the size and opens the
+// file; every frame is encoded and dropped at once.
+class FrameSink {
+ public:
+  FrameSink(fs::path output, int delay_cs) : tmp_(temporary_output_beside(output)), delay_cs_(delay_cs) {}
+  ~FrameSink() {
+    if (!done_) {
+      encoder_.reset();
+      std::error_code ignored;
+      fs::remove(tmp_, ignored);
+    }
+  }
+
+  // The picture as an RGB frame of the animation's size; raises for a picture that fails.
+  RgbImage load(const fs::path& path) const {
+    VipsRef image = rgb_over_white(open_picture(path));
+    if (encoder_) image = exact_size(std::move(image), width_, height_);
+    return imaging::to_rgb(image.get());
+  }
+
+  void add(const RgbImage& frame) {
+    if (!encoder_) {
+      width_ = frame.width;
+      height_ = frame.height;
+      encoder_ = std::make_unique<GifEncoder>(tmp_, width_, height_);
+    }
+    encoder_->add_frame(frame, delay_cs_);
+  }
+
+  bool empty() const { return !encoder_; }
+
+  void finish(const fs::path& output) {
+    encoder_->finish();
+    fs::rename(tmp_, output);
+    done_ = true;
+  }
+
+ private:
+  fs::path tmp_;
+  int delay_cs_;
+  int width_ = 0, height_ = 0;
+  std::unique_ptr<GifEncoder> encoder_;
+  bool done_ = false;
 };
 
-void add_frame(Frames& frames, const fs::path& path) {
-  check_decodes(path);
-  VipsRef image = rgb_over_white(open_picture(path));
-  if (frames.pictures.empty()) {
-    frames.width = vips_image_get_width(image.get());
-    frames.height = vips_image_get_height(image.get());
-  }
-  frames.pictures.push_back(exact_size(std::move(image), frames.width, frames.height));
-}
-
-Frames gather_frames(const std::vector<ScreenshotRecord>& records) {
-  Frames frames;
+void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink) {
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
     const std::string& path = records[i].path;
@@ -90,42 +112,16 @@ Frames gather_frames(const std::vector<ScreenshotRecord>& records) {
       console::line("[GIF EXPORT] Warning: Screenshot not found: " + path);
       continue;
     }
+    RgbImage frame;
     try {
-      add_frame(frames, path);
-      console::line("[GIF EXPORT] Added frame " + std::to_string(i + 1) + "/" + std::to_string(n) + ": " +
-                    fs::path(path).filename().string());
+      frame = sink.load(path);
     } catch (const std::exception& e) {
       console::line("[GIF EXPORT] Warning: Could not load image " + path + ": " + e.what());
+      continue;
     }
-  }
-  return frames;
-}
-
-VipsRef joined_animation(Frames& frames, int delay_cs) {
-  std::vector<VipsImage*> pictures;
-  for (auto& f : frames.pictures) pictures.push_back(f.get());
-  VipsRef joined, animation;
-  if (vips_arrayjoin(pictures.data(), joined.out(), static_cast<int>(pictures.size()), "across", 1, nullptr) ||
-      vips_copy(joined.get(), animation.out(), nullptr))
-    throw vips_failure("cannot join the frames");
-  // libvips keeps delays in milliseconds and the GIF writer rounds them to hundredths.
-  std::vector<int> delays(pictures.size(), delay_cs * 10);
-  vips_image_set_array_int(animation.get(), "delay", delays.data(), static_cast<int>(delays.size()));
-  vips_image_set_int(animation.get(), "page-height", frames.height);
-  vips_image_set_int(animation.get(), "loop", 0);
-  return animation;
-}
-
-void write_gif(VipsImage* animation, const fs::path& output) {
-  fs::path tmp = temporary_output_beside(output);
-  try {
-    if (vips_gifsave(animation, tmp.c_str(), "effort", 1, "bitdepth", 8, nullptr))
-      throw vips_failure("cannot write '" + output.string() + "'");
-    fs::rename(tmp, output);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    throw;
+    sink.add(frame);
+    console::line("[GIF EXPORT] Added frame " + std::to_string(i + 1) + "/" + std::to_string(n) + ": " +
+                  fs::path(path).filename().string());
   }
 }
 
@@ -133,11 +129,11 @@ void write_gif(VipsImage* animation, const fs::path& output) {
 
 void _export_as_gif(const std::vector<ScreenshotRecord>& records, const fs::path& output, double duration_per_frame) {
   imaging::ensure_vips();
-  Frames frames = gather_frames(records);
-  if (frames.pictures.empty()) throw ExportError("No valid images could be loaded");
   int delay_ms = static_cast<int>(duration_per_frame * 1000);
-  VipsRef animation = joined_animation(frames, delay_ms / 10);
-  write_gif(animation.get(), output);
+  FrameSink sink(output, delay_ms / 10);  // GIF counts in hundredths of a second
+  gather_frames(records, sink);
+  if (sink.empty()) throw ExportError("No valid images could be loaded");
+  sink.finish(output);
   console::line("[GIF EXPORT] Animation created successfully: " + output.string());
 }
 
