@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # core libraries
   libvips-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libzip-dev
-  libdeflate-dev
+  libdeflate-dev libimagequant-dev
   # X11 backend
   libx11-dev libxext-dev libxtst-dev libxcomposite-dev libxrandr-dev libxi-dev
   libxfixes-dev libxkbcommon-dev
