@@ -1,12 +1,13 @@
 // The clickory program: prepares the capture settings and hands over to the start-up,
 // which runs the chosen front end on the main thread.
 
+#include "gui/launcher.h"
+
 #include <exception>
 #include <string>
 
 #include "common/console.h"
 #include "common/process_exit.h"
-#include "gui/launcher.h"
 #include "launcher/modern_front_end.h"
 #include "launcher/start_up.h"
 #include "tracker/screenshot.h"
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
   try {
     tracker::initialize_capture_settings();
   } catch (const std::exception& e) {
-    console::line(std::string("[ERROR] Cannot start: the capture directory could not be prepared: ") + e.what());
+    console::line(
+        std::string("[ERROR] Cannot start: the capture directory could not be prepared: ") +
+        e.what());
     exit_process(1);
   }
   int code = 1;

@@ -3,9 +3,11 @@
 // Both run on a private X server with openbox, alternately, in a fresh temporary home.
 // Run by hand: build-dir/bench/startup/startup_bench [rounds]
 
+// clang-format off
 // gtest (through the desktop helper) must come before Xlib, whose macros clash with it.
 #include "support/temp_dir.h"
 #include "support/xvfb_session.h"
+// clang-format on
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -35,8 +37,9 @@ std::string title_of(Display* d, Window w) {
   unsigned long items, after;
   unsigned char* data = nullptr;
   std::string title;
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 256, False, utf8, &type, &format, &items,
-                         &after, &data) == Success && data)
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 256, False, utf8, &type,
+                         &format, &items, &after, &data) == Success &&
+      data)
     title.assign(reinterpret_cast<char*>(data), items);
   if (data) XFree(data);
   return title;
@@ -49,12 +52,15 @@ bool mapped(Display* d, const std::string& title) {
   unsigned long items, after;
   unsigned char* data = nullptr;
   bool found = false;
-  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
-                         XA_WINDOW, &type, &format, &items, &after, &data) == Success && data) {
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0,
+                         1024, False, XA_WINDOW, &type, &format, &items, &after,
+                         &data) == Success &&
+      data) {
     auto* windows = reinterpret_cast<Window*>(data);
     for (unsigned long i = 0; i < items && !found; ++i) {
       XWindowAttributes attributes;
-      found = title_of(d, windows[i]) == title && XGetWindowAttributes(d, windows[i], &attributes) &&
+      found = title_of(d, windows[i]) == title &&
+              XGetWindowAttributes(d, windows[i], &attributes) &&
               attributes.map_state == IsViewable;
     }
   }
@@ -63,8 +69,8 @@ bool mapped(Display* d, const std::string& title) {
 }
 
 // Milliseconds from fork until the window is viewable; the process is killed afterwards.
-double time_to_window(const std::vector<std::string>& argv, const fs::path& home, const fs::path& cwd,
-                      const std::string& title) {
+double time_to_window(const std::vector<std::string>& argv, const fs::path& home,
+                      const fs::path& cwd, const std::string& title) {
   Display* d = XOpenDisplay(nullptr);
   auto start = Clock::now();
   pid_t pid = fork();
@@ -112,8 +118,10 @@ int main(int argc, char** argv) {
 
   std::vector<double> ours, floor;
   for (int i = 0; i < rounds + 1; ++i) {
-    double f = time_to_window({"/usr/bin/wish", script.string()}, dir / "home", dir.path(), "Clickory bench floor");
-    double o = time_to_window({CLICKORY_PROGRAM}, dir / "home", dir.path(), "Clickory - Every Step on Record");
+    double f = time_to_window({"/usr/bin/wish", script.string()}, dir / "home", dir.path(),
+                              "Clickory bench floor");
+    double o = time_to_window({CLICKORY_PROGRAM}, dir / "home", dir.path(),
+                              "Clickory - Every Step on Record");
     if (i == 0) continue;  // warm the file cache for both
     if (f < 0 || o < 0) {
       std::fprintf(stderr, "a window did not appear\n");
@@ -125,9 +133,11 @@ int main(int argc, char** argv) {
   double m_ours = median(ours), m_floor = median(floor);
   std::printf("start-up to mapped main window, median of %d rounds\n", rounds);
   std::printf("  clickory (classic window)  %8.1f ms  (min %.1f, max %.1f)\n", m_ours,
-              *std::min_element(ours.begin(), ours.end()), *std::max_element(ours.begin(), ours.end()));
+              *std::min_element(ours.begin(), ours.end()),
+              *std::max_element(ours.begin(), ours.end()));
   std::printf("  wish, empty 950x750 window %8.1f ms  (min %.1f, max %.1f)\n", m_floor,
-              *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()));
+              *std::min_element(floor.begin(), floor.end()),
+              *std::max_element(floor.begin(), floor.end()));
   std::printf("  ratio                      %8.2fx  (goal: within 1.5x)\n", m_ours / m_floor);
   return 0;
 }

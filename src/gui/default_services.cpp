@@ -12,13 +12,15 @@ std::optional<std::string> chosen(const std::string& path) {
 }
 
 std::optional<std::string> choose_folder(tk::Interpreter& tk) {
-  return chosen(tk.call({"tk_chooseDirectory", "-parent", ".", "-title", "Choose screenshots folder"}));
+  return chosen(
+      tk.call({"tk_chooseDirectory", "-parent", ".", "-title", "Choose screenshots folder"}));
 }
 
 std::optional<std::string> choose_report_path(tk::Interpreter& tk) {
-  return chosen(tk.call({"tk_getSaveFile", "-parent", ".", "-title", "Save Word report as\xE2\x80\xA6",
-                         "-defaultextension", ".docx", "-filetypes",
-                         tk::Word::list({"{Word Document} {*.docx}", "{All files} {*.*}"})}));
+  return chosen(
+      tk.call({"tk_getSaveFile", "-parent", ".", "-title", "Save Word report as\xE2\x80\xA6",
+               "-defaultextension", ".docx", "-filetypes",
+               tk::Word::list({"{Word Document} {*.docx}", "{All files} {*.*}"})}));
 }
 
 void export_summary(const std::string& capture_dir, const std::optional<std::string>& export_name) {

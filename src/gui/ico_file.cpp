@@ -35,7 +35,8 @@ std::vector<IcoPicture> read_ico_png_entries(const std::filesystem::path& path) 
   for (size_t i = 0; i < count; ++i) {
     size_t entry = 6 + 16 * i;
     size_t length = le(bytes, entry + 8, 4), offset = le(bytes, entry + 12, 4);
-    if (length < sizeof PNG_SIGNATURE || offset > bytes.size() || length > bytes.size() - offset) continue;
+    if (length < sizeof PNG_SIGNATURE || offset > bytes.size() || length > bytes.size() - offset)
+      continue;
     if (std::memcmp(bytes.data() + offset, PNG_SIGNATURE, sizeof PNG_SIGNATURE) != 0) continue;
     int size = bytes[entry] == 0 ? 256 : bytes[entry];  // 0 stands for 256
     pictures.push_back({size, {bytes.begin() + offset, bytes.begin() + offset + length}});

@@ -9,7 +9,7 @@
 namespace clickory::gui {
 
 struct IcoPicture {
-  int size = 0;                     // width in pixels (icons here are square)
+  int size = 0;                   // width in pixels (icons here are square)
   std::vector<std::uint8_t> png;  // the entry's PNG file bytes
 };
 

@@ -36,7 +36,8 @@ constexpr const char* CARD = "white";
 
 constexpr const char* TITLE = "Clickory - Every Step on Record";
 constexpr const char* APP_USER_MODEL_ID = "Clickory.DocumentationApp.1.0";
-constexpr const char* FOOTER = "Clickory v1.0  \xE2\x80\xA2  Built by the Clickory team for clear, repeatable step records";
+constexpr const char* FOOTER =
+    "Clickory v1.0  \xE2\x80\xA2  Built by the Clickory team for clear, repeatable step records";
 constexpr const char* MODE_VAR = "::clickory_screenshot_mode";
 constexpr const char* MARKER_VAR = "::clickory_click_marker";
 constexpr const char* FOLDER_VAR = "::clickory_capture_dir";
@@ -82,7 +83,8 @@ void print_callback_failure(const std::string& handler, const std::string& what)
 
 // A Tcl command whose failures go to the console as a trace and leave the window usable,
 // rather than reaching Tk's error dialog.
-void add_handler(tk::Interpreter& tk, const std::string& name, std::function<void(const tk::Args&)> fn) {
+void add_handler(tk::Interpreter& tk, const std::string& name,
+                 std::function<void(const tk::Args&)> fn) {
   tk.create_command("clickory_" + name, [name, fn = std::move(fn)](const tk::Args& args) {
     try {
       fn(args);
@@ -129,7 +131,8 @@ void set_icon_from_ico(tk::Interpreter& tk, const fs::path& ico) {
   std::vector<Word> words{"wm", "iconphoto", ".", "-default"};
   for (const auto& picture : pictures) {
     std::string name = "clickory_icon_" + std::to_string(picture.size);
-    tk.call({"image", "create", "photo", name, "-format", "png", "-data", base64_encode(picture.png)});
+    tk.call(
+        {"image", "create", "photo", name, "-format", "png", "-data", base64_encode(picture.png)});
     words.emplace_back(name);
   }
   tk.call(words);
@@ -166,10 +169,10 @@ void build_header(tk::Interpreter& tk) {
   tk.call({"pack", ".header", "-fill", "x"});
   tk.call({"frame", ".header.inner", "-bg", PRIMARY});
   tk.call({"place", ".header.inner", "-relx", "0.5", "-rely", "0.5", "-anchor", "center"});
-  tk.call({"label", ".header.inner.title", "-text", "Clickory", "-font", font(24, true), "-fg", "white", "-bg",
-           PRIMARY});
-  tk.call({"label", ".header.inner.subtitle", "-text", "Every Step on Record", "-font", font(10), "-fg", "white",
-           "-bg", PRIMARY});
+  tk.call({"label", ".header.inner.title", "-text", "Clickory", "-font", font(24, true), "-fg",
+           "white", "-bg", PRIMARY});
+  tk.call({"label", ".header.inner.subtitle", "-text", "Every Step on Record", "-font", font(10),
+           "-fg", "white", "-bg", PRIMARY});
   tk.call({"pack", ".header.inner.title"});
   tk.call({"pack", ".header.inner.subtitle", "-pady", pair(2, 0)});
 }
@@ -179,7 +182,8 @@ void build_scroll_area(tk::Interpreter& tk, MainWindow& w) {
   w.canvas = ".canvas";
   w.content = ".canvas.content";
   tk.call({"ttk::scrollbar", ".scrollbar", "-orient", "vertical", "-command", ".canvas yview"});
-  tk.call({"canvas", ".canvas", "-bg", BACKGROUND, "-highlightthickness", 0, "-yscrollcommand", ".scrollbar set"});
+  tk.call({"canvas", ".canvas", "-bg", BACKGROUND, "-highlightthickness", 0, "-yscrollcommand",
+           ".scrollbar set"});
   tk.call({"pack", ".scrollbar", "-side", "right", "-fill", "y"});
   tk.call({"pack", ".canvas", "-side", "left", "-fill", "both", "-expand", 1});
   tk.call({"frame", w.content, "-bg", BACKGROUND});
@@ -189,7 +193,8 @@ void build_scroll_area(tk::Interpreter& tk, MainWindow& w) {
 
 void card_title(tk::Interpreter& tk, const std::string& card, const std::string& text) {
   std::string label = child_path(card, "title");
-  tk.call({"label", label, "-text", text, "-font", font(12, true), "-fg", TEXT_PRIMARY, "-bg", CARD, "-anchor", "w"});
+  tk.call({"label", label, "-text", text, "-font", font(12, true), "-fg", TEXT_PRIMARY, "-bg", CARD,
+           "-anchor", "w"});
   tk.call({"pack", label, "-anchor", "w", "-padx", 20, "-pady", pair(10, 8)});
 }
 
@@ -215,20 +220,56 @@ void build_mode_card(tk::Interpreter& tk, MainWindow& w) {
     tk.call({"frame", row, "-bg", CARD});
     tk.call({"pack", row, "-fill", "x", "-padx", 20, "-pady", 3});
     w.mode_radios[i] = row + ".radio";
-    tk.call({"radiobutton", w.mode_radios[i], "-text", m.text, "-variable", MODE_VAR, "-value", m.value, "-font",
-             font(10), "-bg", CARD, "-highlightthickness", 0, "-bd", 0, "-selectcolor", CARD, "-command",
+    tk.call({"radiobutton",
+             w.mode_radios[i],
+             "-text",
+             m.text,
+             "-variable",
+             MODE_VAR,
+             "-value",
+             m.value,
+             "-font",
+             font(10),
+             "-bg",
+             CARD,
+             "-highlightthickness",
+             0,
+             "-bd",
+             0,
+             "-selectcolor",
+             CARD,
+             "-command",
              command_script(tk, {"clickory_on_mode", m.value})});
     tk.call({"pack", w.mode_radios[i], "-side", "left"});
     std::string description = std::string("  \xE2\x80\x94  ") + m.description;  // em dash
-    tk.call({"label", row + ".description", "-text", description, "-font", font(9), "-fg", TEXT_SECONDARY, "-bg",
-             CARD});
+    tk.call({"label", row + ".description", "-text", description, "-font", font(9), "-fg",
+             TEXT_SECONDARY, "-bg", CARD});
     tk.call({"pack", row + ".description", "-side", "left"});
   }
   w.marker_check = child_path(card, "marker");
   tk.set_var(MARKER_VAR, "1");
-  tk.call({"checkbutton", w.marker_check, "-text", "Show red click marker on mouse clicks (Desktop mode)",
-           "-variable", MARKER_VAR, "-onvalue", 1, "-offvalue", 0, "-font", font(10), "-bg", CARD,
-           "-highlightthickness", 0, "-bd", 0, "-selectcolor", CARD, "-command", "clickory_on_toggle_marker"});
+  tk.call({"checkbutton",
+           w.marker_check,
+           "-text",
+           "Show red click marker on mouse clicks (Desktop mode)",
+           "-variable",
+           MARKER_VAR,
+           "-onvalue",
+           1,
+           "-offvalue",
+           0,
+           "-font",
+           font(10),
+           "-bg",
+           CARD,
+           "-highlightthickness",
+           0,
+           "-bd",
+           0,
+           "-selectcolor",
+           CARD,
+           "-command",
+           "clickory_on_toggle_marker"});
   tk.call({"pack", w.marker_check, "-anchor", "w", "-padx", 20, "-pady", pair(3, 12)});
 }
 
@@ -242,11 +283,13 @@ std::pair<std::string, std::string> field_row(tk::Interpreter& tk, const std::st
                                               const std::string& command) {
   tk.call({"frame", row, "-bg", CARD});
   std::string entry = row + ".entry", browse = row + ".browse";
-  tk.call({"entry", entry, "-font", font(10), "-relief", "solid", "-bd", 1, "-highlightthickness", 1,
-           "-highlightbackground", BORDER, "-highlightcolor", PRIMARY});
-  tk.call({"button", browse, "-text", "Browse", "-font", font(10), "-bg", SECONDARY, "-fg", "white", "-relief",
-           "flat", "-bd", 0, "-padx", 15, "-pady", 8, "-cursor", "hand2", "-command", command});
-  tk.call({"pack", entry, "-side", "left", "-fill", "x", "-expand", 1, "-ipady", 8, "-padx", pair(0, 10)});
+  tk.call({"entry", entry, "-font", font(10), "-relief", "solid", "-bd", 1, "-highlightthickness",
+           1, "-highlightbackground", BORDER, "-highlightcolor", PRIMARY});
+  tk.call({"button", browse,  "-text",   "Browse", "-font",    font(10), "-bg",   SECONDARY,
+           "-fg",    "white", "-relief", "flat",   "-bd",      0,        "-padx", 15,
+           "-pady",  8,       "-cursor", "hand2",  "-command", command});
+  tk.call({"pack", entry, "-side", "left", "-fill", "x", "-expand", 1, "-ipady", 8, "-padx",
+           pair(0, 10)});
   tk.call({"pack", browse, "-side", "left"});
   return {entry, browse};
 }
@@ -263,11 +306,12 @@ void build_file_card(tk::Interpreter& tk, MainWindow& w) {
 
   field_label(tk, child_path(card, "report_label"), "Exported Report Filename (optional)");
   w.report_hint = child_path(card, "report_hint");
-  tk.call({"label", w.report_hint, "-text", report_folder_hint(), "-font", font(8), "-fg", TEXT_SECONDARY, "-bg",
-           CARD});
+  tk.call({"label", w.report_hint, "-text", report_folder_hint(), "-font", font(8), "-fg",
+           TEXT_SECONDARY, "-bg", CARD});
   tk.call({"pack", w.report_hint, "-anchor", "w", "-padx", 20, "-pady", pair(0, 5)});
   std::string report_row = child_path(card, "report");
-  std::tie(w.report_entry, w.report_browse) = field_row(tk, report_row, "clickory_browse_report_path");
+  std::tie(w.report_entry, w.report_browse) =
+      field_row(tk, report_row, "clickory_browse_report_path");
   tk.call({w.report_entry, "insert", 0, "session_summary.docx"});
   tk.call({"pack", report_row, "-fill", "x", "-padx", 20, "-pady", pair(0, 15)});
 }
@@ -289,8 +333,10 @@ void build_actions_card(tk::Interpreter& tk, MainWindow& w) {
       {"\xF0\x9F\x93\x84  Export Report", SUCCESS, "clickory_on_export"},
   };
   for (size_t i = 0; i < std::size(actions); ++i) {
-    w.action_buttons[i] = create_modern_button(tk, row, actions[i].text, actions[i].command, actions[i].color);
-    tk.call({"pack", w.action_buttons[i], "-side", "left", "-padx", pair(0, i + 1 < std::size(actions) ? 10 : 0)});
+    w.action_buttons[i] =
+        create_modern_button(tk, row, actions[i].text, actions[i].command, actions[i].color);
+    tk.call({"pack", w.action_buttons[i], "-side", "left", "-padx",
+             pair(0, i + 1 < std::size(actions) ? 10 : 0)});
   }
 }
 
@@ -299,27 +345,30 @@ void build_footer(tk::Interpreter& tk, MainWindow& w) {
   tk.call({"frame", footer, "-bg", BACKGROUND});
   tk.call({"pack", footer, "-fill", "x", "-pady", pair(8, 0)});
   w.footer_label = footer + ".label";
-  tk.call({"label", w.footer_label, "-text", FOOTER, "-font", font(9), "-fg", TEXT_SECONDARY, "-bg", BACKGROUND});
+  tk.call({"label", w.footer_label, "-text", FOOTER, "-font", font(9), "-fg", TEXT_SECONDARY, "-bg",
+           BACKGROUND});
   tk.call({"pack", w.footer_label, "-pady", 10});
 }
 
 void add_settings_handlers(tk::Interpreter& tk, const MainWindow& w, const Services& services) {
-  add_handler(tk, "on_mode", [](const tk::Args& args) { tracker::set_screenshot_mode(args.at(0)); });
-  add_handler(tk, "on_toggle_marker",
-              [&tk](const tk::Args&) { tracker::set_click_marker_enabled(tk.get_var(MARKER_VAR) == "1"); });
+  add_handler(tk, "on_mode",
+              [](const tk::Args& args) { tracker::set_screenshot_mode(args.at(0)); });
+  add_handler(tk, "on_toggle_marker", [&tk](const tk::Args&) {
+    tracker::set_click_marker_enabled(tk.get_var(MARKER_VAR) == "1");
+  });
   add_handler(tk, "browse_folder", [&tk, choose = services.choose_folder](const tk::Args&) {
     auto folder = choose(tk);
     if (!folder || folder->empty()) return;
     tk.set_var(FOLDER_VAR, *folder);
     tracker::set_capture_directory(*folder);
   });
-  add_handler(tk, "browse_report_path", [&tk, entry = w.report_entry, choose = services.choose_report_path](
-                                            const tk::Args&) {
-    auto path = choose(tk);
-    if (!path || path->empty()) return;
-    tk.call({entry, "delete", 0, "end"});
-    tk.call({entry, "insert", 0, *path});
-  });
+  add_handler(tk, "browse_report_path",
+              [&tk, entry = w.report_entry, choose = services.choose_report_path](const tk::Args&) {
+                auto path = choose(tk);
+                if (!path || path->empty()) return;
+                tk.call({entry, "delete", 0, "end"});
+                tk.call({entry, "insert", 0, *path});
+              });
 }
 
 void add_action_handlers(tk::Interpreter& tk, const MainWindow& w, const Services& services) {
@@ -331,12 +380,13 @@ void add_action_handlers(tk::Interpreter& tk, const MainWindow& w, const Service
     tracker::set_capture_directory(trim(tk.get_var(FOLDER_VAR)));
     start_detached("Web mode", mode);
   });
-  add_handler(tk, "on_export", [&tk, entry = w.report_entry, exporter = services.export_summary](const tk::Args&) {
-    std::string folder = trim(tk.get_var(FOLDER_VAR));
-    std::string report = trim(tk.call({entry, "get"}));
-    exporter(folder.empty() ? "captures" : folder,
-             report.empty() ? std::nullopt : std::optional<std::string>(report));
-  });
+  add_handler(tk, "on_export",
+              [&tk, entry = w.report_entry, exporter = services.export_summary](const tk::Args&) {
+                std::string folder = trim(tk.get_var(FOLDER_VAR));
+                std::string report = trim(tk.call({entry, "get"}));
+                exporter(folder.empty() ? "captures" : folder,
+                         report.empty() ? std::nullopt : std::optional<std::string>(report));
+              });
   add_handler(tk, "_on_mousewheel", [&tk, canvas = w.canvas](const tk::Args& args) {
     // Whole notches only: a smaller delta (a fine-grained wheel) does not scroll.
     int units = static_cast<int>(-(std::stoi(args.at(0)) / 120.0));
@@ -375,7 +425,8 @@ std::string report_folder_hint() {
   return "Default: " + (*home / "Documents" / "Clickory" / "Reports").make_preferred().string();
 }
 
-std::string create_card(tk::Interpreter& tk, const std::string& parent, const std::string& bg_color) {
+std::string create_card(tk::Interpreter& tk, const std::string& parent,
+                        const std::string& bg_color) {
   std::string outer = unique_child(tk, parent, "card");
   tk.call({"frame", outer, "-bg", bg_color, "-relief", "flat", "-bd", 0});
   tk.call({"pack", outer, "-fill", "x", "-padx", 40, "-pady", 8});
@@ -385,23 +436,49 @@ std::string create_card(tk::Interpreter& tk, const std::string& parent, const st
   return inner;
 }
 
-std::string create_modern_button(tk::Interpreter& tk, const std::string& parent, const std::string& text,
-                                 const std::string& command, const std::string& bg, const std::string& fg,
-                                 int width) {
+std::string create_modern_button(tk::Interpreter& tk, const std::string& parent,
+                                 const std::string& text, const std::string& command,
+                                 const std::string& bg, const std::string& fg, int width) {
   std::string button = unique_child(tk, parent, "button");
   Word font_word = font(11, true);
-  tk.call({"button", button, "-text", text, "-command", command, "-bg", bg, "-fg", fg, "-font", font_word,
-           "-relief", "flat", "-bd", 0, "-padx", 20, "-pady", 12, "-cursor", "hand2", "-width", width,
-           "-activebackground", bg, "-activeforeground", fg});
+  tk.call({"button",
+           button,
+           "-text",
+           text,
+           "-command",
+           command,
+           "-bg",
+           bg,
+           "-fg",
+           fg,
+           "-font",
+           font_word,
+           "-relief",
+           "flat",
+           "-bd",
+           0,
+           "-padx",
+           20,
+           "-pady",
+           12,
+           "-cursor",
+           "hand2",
+           "-width",
+           width,
+           "-activebackground",
+           bg,
+           "-activeforeground",
+           fg});
   if (auto split = split_pictogram(text)) {
     if (auto image = pictogram_image(tk, split->key)) {
       // With an image Tk counts -width in pixels; keep the width of `width` characters.
       int zero = std::stoi(tk.call({"font", "measure", font_word, "0"}));
-      tk.call({button, "configure", "-text", split->rest, "-image", *image, "-compound", "left", "-width",
-               width * zero});
+      tk.call({button, "configure", "-text", split->rest, "-image", *image, "-compound", "left",
+               "-width", width * zero});
     }
   }
-  tk.call({"bind", button, "<Enter>", command_script(tk, {button, "configure", "-bg", darken_color(bg)})});
+  tk.call({"bind", button, "<Enter>",
+           command_script(tk, {button, "configure", "-bg", darken_color(bg)})});
   tk.call({"bind", button, "<Leave>", command_script(tk, {button, "configure", "-bg", bg})});
   return button;
 }

@@ -47,13 +47,15 @@ MainWindow build_main_window(tk::Interpreter& tk, Services services);
 
 // A card under `parent`: an outer frame in `bg_color` with a white bordered inner frame;
 // returns the inner frame, into which the caller packs the content.
-std::string create_card(tk::Interpreter& tk, const std::string& parent, const std::string& bg_color);
+std::string create_card(tk::Interpreter& tk, const std::string& parent,
+                        const std::string& bg_color);
 
 // A flat button running the Tcl command `command`, darker while the mouse is over it.
 // A leading pictogram in `text` is shown as a picture left of the remaining text.
-std::string create_modern_button(tk::Interpreter& tk, const std::string& parent, const std::string& text,
-                                 const std::string& command, const std::string& bg,
-                                 const std::string& fg = "white", int width = 20);
+std::string create_modern_button(tk::Interpreter& tk, const std::string& parent,
+                                 const std::string& text, const std::string& command,
+                                 const std::string& bg, const std::string& fg = "white",
+                                 int width = 20);
 
 // "#rrggbb" with each channel times 0.85, cut to a whole number; lower-case hexadecimal.
 // Raises std::invalid_argument unless given six hexadecimal digits (with or without "#").

@@ -23,7 +23,8 @@ struct ClickoryModernStartFailure {
 // it prints its start line, runs start_qt_gui with the program's argc/argv and returns 0 once
 // the event loop has ended, whatever code the loop ended with. When starting fails it fills
 // *failure and returns CLICKORY_MODERN_START_FAILED; nothing may propagate out of it.
-typedef int (*ClickoryModernMain)(int argc, char** argv, struct ClickoryModernStartFailure* failure);
+typedef int (*ClickoryModernMain)(int argc, char** argv,
+                                  struct ClickoryModernStartFailure* failure);
 
 #define CLICKORY_MODERN_ENTRY "clickory_modern_main"
 #define CLICKORY_MODERN_LIBRARY_BASE "clickory_modern"

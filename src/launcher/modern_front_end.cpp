@@ -40,16 +40,18 @@ int run_modern_front_end(const fs::path& library_path, int argc, char** argv) {
     library = platform::DynamicLibrary::open(library_path);
     entry = load_entry(*library);
   } catch (const platform::LibraryLoadError& e) {
-    throw ModernLoadError(e.what(), "LibraryLoadError",
-                          {"main (launcher)", "run_modern_front_end", "load " + library_path.string()});
+    throw ModernLoadError(
+        e.what(), "LibraryLoadError",
+        {"main (launcher)", "run_modern_front_end", "load " + library_path.string()});
   }
   ClickoryModernStartFailure failure{};
   int code = entry(argc, argv, &failure);
   if (code == CLICKORY_MODERN_START_FAILED) {
     failure.message[sizeof failure.message - 1] = '\0';
     failure.trace[sizeof failure.trace - 1] = '\0';
-    std::vector<std::string> frames{"main (launcher)", "run_modern_front_end",
-                                    std::string(CLICKORY_MODERN_ENTRY) + " (" + library_path.string() + ")"};
+    std::vector<std::string> frames{
+        "main (launcher)", "run_modern_front_end",
+        std::string(CLICKORY_MODERN_ENTRY) + " (" + library_path.string() + ")"};
     for (auto& frame : split_lines(failure.trace)) frames.push_back(frame);
     throw ModernStartError(failure.message, "StartError", std::move(frames));
   }

@@ -5,10 +5,9 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "common/console.h"
 #include "launcher/resources.h"
@@ -26,7 +25,8 @@ std::string lower(std::string text) {
 
 std::string read_text(const fs::path& path) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) throw std::runtime_error("cannot read '" + path.string() + "': is a directory");
+  if (fs::is_directory(path, ec))
+    throw std::runtime_error("cannot read '" + path.string() + "': is a directory");
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {

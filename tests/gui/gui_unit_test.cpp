@@ -26,13 +26,11 @@ TEST(DarkenColor, EachChannelTimesPoint85CutToWhole) {
     const char* out;
   };
   const Case cases[] = {
-      {"#DC2626", "#bb2020"},  // the Start buttons under the mouse
-      {"#10B981", "#0d9d6d"},  // Export Report under the mouse
-      {"#1E3A8A", "#193175"},
-      {"#ffffff", "#d8d8d8"},  // 255 * 0.85 = 216.75 -> 216
-      {"#000000", "#000000"},
-      {"#010203", "#000102"},  // fractions are cut, not rounded
-      {"abcdef", "#91aecb"},   // the "#" is optional
+      {"#DC2626", "#bb2020"},                          // the Start buttons under the mouse
+      {"#10B981", "#0d9d6d"},                          // Export Report under the mouse
+      {"#1E3A8A", "#193175"}, {"#ffffff", "#d8d8d8"},  // 255 * 0.85 = 216.75 -> 216
+      {"#000000", "#000000"}, {"#010203", "#000102"},  // fractions are cut, not rounded
+      {"abcdef", "#91aecb"},                           // the "#" is optional
   };
   for (const auto& c : cases) EXPECT_EQ(darken_color(c.in), c.out) << c.in;
 }
@@ -70,7 +68,8 @@ TEST(Pictograms, ShippedAsPng) {
 }
 
 TEST(IcoFile, ShippedIconHasTheFourSizes) {
-  auto pictures = read_ico_png_entries(fs::path(CLICKORY_SOURCE_ROOT) / "resources" / "clickory.ico");
+  auto pictures =
+      read_ico_png_entries(fs::path(CLICKORY_SOURCE_ROOT) / "resources" / "clickory.ico");
   std::vector<int> sizes;
   for (const auto& p : pictures) sizes.push_back(p.size);
   EXPECT_EQ(sizes, (std::vector<int>{256, 48, 32, 16}));

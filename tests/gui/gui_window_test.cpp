@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +19,12 @@
 #include "tracker/screenshot.h"
 #include "util/export_test_support.h"
 #include "util/message_boxes.h"
+
+// clang-format off
+// Xlib last: its macros (None, Status) clash with gtest.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// clang-format on
 
 namespace clickory::gui {
 namespace {
@@ -50,10 +53,11 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     old_cwd_ = fs::current_path();
     fs::current_path(cwd_.path());
-    util::set_message_box_handler([this](util::BoxKind kind, const std::string& title, const std::string& text) {
-      std::lock_guard lock(boxes_mutex_);
-      boxes_.push_back({kind, title, text});
-    });
+    util::set_message_box_handler(
+        [this](util::BoxKind kind, const std::string& title, const std::string& text) {
+          std::lock_guard lock(boxes_mutex_);
+          boxes_.push_back({kind, title, text});
+        });
   }
 
   void TearDown() override {
@@ -81,7 +85,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // Processes events until `done` holds.
-  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool pump_until(const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -103,7 +108,9 @@ class MainWindowTest : public ::testing::Test {
     x = number({"winfo", "rootx", widget}) + number({"winfo", "width", widget}) / 2;
     y = number({"winfo", "rooty", widget}) + number({"winfo", "height", widget}) / 2;
   }
-  double view_top() { return std::stod(call({w_.canvas, "yview"}).substr(0, call({w_.canvas, "yview"}).find(' '))); }
+  double view_top() {
+    return std::stod(call({w_.canvas, "yview"}).substr(0, call({w_.canvas, "yview"}).find(' ')));
+  }
   std::vector<Box> boxes() {
     std::lock_guard lock(boxes_mutex_);
     return boxes_;
@@ -139,8 +146,10 @@ TEST_F(MainWindowTest, TextsAsWritten) {
   EXPECT_EQ(call({w_.mode_radios[1], "cget", "-text"}), "Entire Screen");
   EXPECT_EQ(call({w_.mode_radios[2], "cget", "-text"}), "No Screenshots");
   std::string row = w_.mode_radios[0].substr(0, w_.mode_radios[0].rfind('.'));
-  EXPECT_EQ(call({row + ".description", "cget", "-text"}), "  " + dash + "  Capture only the active window");
-  EXPECT_EQ(call({w_.marker_check, "cget", "-text"}), "Show red click marker on mouse clicks (Desktop mode)");
+  EXPECT_EQ(call({row + ".description", "cget", "-text"}),
+            "  " + dash + "  Capture only the active window");
+  EXPECT_EQ(call({w_.marker_check, "cget", "-text"}),
+            "Show red click marker on mouse clicks (Desktop mode)");
   EXPECT_EQ(call({w_.report_hint, "cget", "-text"}),
             "Default: " + (home_->path() / "Documents" / "Clickory" / "Reports").string());
   EXPECT_EQ(call({w_.report_entry, "get"}), "session_summary.docx");
@@ -172,7 +181,8 @@ TEST_F(MainWindowTest, EveryRadioClickWritesTheMode) {
     int x = 0, y = 0;
     centre_of(w_.mode_radios[i], x, y);
     clickory::testing::click_at(x, y);
-    EXPECT_TRUE(pump_until([&] { return tracker::get_screenshot_mode() == values[i]; })) << values[i];
+    EXPECT_TRUE(pump_until([&] { return tracker::get_screenshot_mode() == values[i]; }))
+        << values[i];
   }
   tracker::set_screenshot_mode("always");
   call({w_.mode_radios[2], "invoke"});
@@ -255,7 +265,8 @@ TEST_F(MainWindowTest, ExportWritesTheSummaryIntoReportsAndReplacesIt) {
   open();
   fs::path shots = cwd_ / "shots";
   fs::create_directories(shots);
-  clickory::testing::write_solid_png(shots / "screenshot_20250101_100000_000001.png", 40, 30, 200, 10, 10);
+  clickory::testing::write_solid_png(shots / "screenshot_20250101_100000_000001.png", 40, 30, 200,
+                                     10, 10);
   set_field(w_.folder_entry, shots.string());
   fs::path report = home_->path() / "Documents" / "Clickory" / "Reports" / "session_summary.docx";
   fs::remove(report);
@@ -270,7 +281,8 @@ TEST_F(MainWindowTest, ExportWritesTheSummaryIntoReportsAndReplacesIt) {
   call({w_.action_buttons[2], "invoke"});
   ASSERT_TRUE(fs::exists(report));
   EXPECT_EQ(pictures(), 1);
-  clickory::testing::write_solid_png(shots / "screenshot_20250101_100001_000001.png", 40, 30, 10, 200, 10);
+  clickory::testing::write_solid_png(shots / "screenshot_20250101_100001_000001.png", 40, 30, 10,
+                                     200, 10);
   call({w_.action_buttons[2], "invoke"});
   EXPECT_EQ(pictures(), 2) << "the earlier report is replaced";
   auto shown = boxes();
@@ -350,7 +362,8 @@ TEST_F(MainWindowTest, ButtonsDarkenUnderTheMouse) {
     const char* normal;
     const char* hover;
   };
-  for (auto c : {Case{0, "#DC2626", "#bb2020"}, Case{1, "#DC2626", "#bb2020"}, Case{2, "#10B981", "#0d9d6d"}}) {
+  for (auto c : {Case{0, "#DC2626", "#bb2020"}, Case{1, "#DC2626", "#bb2020"},
+                 Case{2, "#10B981", "#0d9d6d"}}) {
     const std::string& b = w_.action_buttons[c.button];
     call({"event", "generate", b, "<Enter>"});
     EXPECT_EQ(call({b, "cget", "-bg"}), c.hover);
@@ -374,8 +387,8 @@ long icon_width(tk::Interpreter& tk) {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  XGetWindowProperty(display, frame, XInternAtom(display, "_NET_WM_ICON", False), 0, 2, False, AnyPropertyType,
-                     &type, &format, &items, &after, &data);
+  XGetWindowProperty(display, frame, XInternAtom(display, "_NET_WM_ICON", False), 0, 2, False,
+                     AnyPropertyType, &type, &format, &items, &after, &data);
   long width = items > 0 ? reinterpret_cast<long*>(data)[0] : 0;
   if (data) XFree(data);
   XCloseDisplay(display);
@@ -400,8 +413,8 @@ TEST_F(MainWindowTest, IconFromTheResourceDirectory) {
     EXPECT_EQ(console.lines_starting("[WARN] Could not use the window icon").size(), 1u);
     tk_.reset();
   }
-  fs::copy_file(fs::path(CLICKORY_SOURCE_ROOT) / "resources" / "clickory.ico", cwd_ / "clickory.ico",
-                fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(CLICKORY_SOURCE_ROOT) / "resources" / "clickory.ico",
+                cwd_ / "clickory.ico", fs::copy_options::overwrite_existing);
   open();
   EXPECT_EQ(icon_width(*tk_), 256) << "the largest picture of clickory.ico comes first";
 }

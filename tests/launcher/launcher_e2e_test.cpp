@@ -24,7 +24,9 @@ std::vector<fs::path> pngs_in(const fs::path& dir) {
   return out;
 }
 
-bool eventually_found(const std::function<bool()>& find) { return wait_for(find, std::chrono::seconds(10)); }
+bool eventually_found(const std::function<bool()>& find) {
+  return wait_for(find, std::chrono::seconds(10));
+}
 
 std::string output_of(const RunningProgram& program) {
   std::string all;
@@ -46,7 +48,8 @@ TEST(EndToEnd, ClicksInTheChosenWindowEndUpInTheSummary) {
   fs::create_directories(dir / "cwd");
   // Kept above the others, the target is the chooser's first entry however the main window
   // was raised by the clicks on it.
-  TestWindow target({.title = "e2etarget", .x = 960, .y = 60, .width = 280, .height = 220, .colour = 0x2a9d8f});
+  TestWindow target(
+      {.title = "e2etarget", .x = 960, .y = 60, .width = 280, .height = 220, .colour = 0x2a9d8f});
   keep_above(target.id());
   RunningProgram program(CLICKORY_PROGRAM, dir / "cwd", {{"HOME", (dir / "home").string()}});
   auto main_window = find_window("Clickory - Every Step on Record");
@@ -54,20 +57,23 @@ TEST(EndToEnd, ClicksInTheChosenWindowEndUpInTheSummary) {
 
   // The Start Desktop Mode button is the first "primary" red below the header.
   int x = 0, y = 0;
-  ASSERT_TRUE(eventually_found([&] { return find_colour(*main_window, 950, 750, 200, 0xDC, 0x26, 0x26, x, y); }));
+  ASSERT_TRUE(eventually_found(
+      [&] { return find_colour(*main_window, 950, 750, 200, 0xDC, 0x26, 0x26, x, y); }));
   click_at(x + 30, y + 20);
 
   auto chooser = find_window("Select Target Window");
   ASSERT_TRUE(chooser) << "the chooser did not open";
   // "Start Monitoring" lies below the combo box; the chooser may still be laying itself out
   // when it first shows, so press again until it goes.
-  for (int attempt = 0; attempt < 5 && !window_gone(*chooser, std::chrono::milliseconds(attempt ? 2000 : 300));
+  for (int attempt = 0;
+       attempt < 5 && !window_gone(*chooser, std::chrono::milliseconds(attempt ? 2000 : 300));
        ++attempt) {
     int cx = 0, cy = 0;
     client_origin(*chooser, cx, cy);
     click_at(cx + 200, cy + 98);
   }
-  ASSERT_TRUE(program.wait_for_line("[INFO] Monitoring window: 'e2etarget' (" + std::to_string(target.id()) + ")"))
+  ASSERT_TRUE(program.wait_for_line("[INFO] Monitoring window: 'e2etarget' (" +
+                                    std::to_string(target.id()) + ")"))
       << output_of(program);
 
   fs::path captures = dir / "home" / "Documents" / "Clickory" / "captures";
@@ -82,7 +88,8 @@ TEST(EndToEnd, ClicksInTheChosenWindowEndUpInTheSummary) {
   click_at(tx + 40, ty + 30);
   ASSERT_TRUE(wait_for([&] { return pngs_in(captures).size() == 2; }, std::chrono::seconds(10)));
 
-  ASSERT_TRUE(eventually_found([&] { return find_colour(*main_window, 950, 750, 200, 0x10, 0xB9, 0x81, x, y); }));
+  ASSERT_TRUE(eventually_found(
+      [&] { return find_colour(*main_window, 950, 750, 200, 0x10, 0xB9, 0x81, x, y); }));
   click_at(x + 30, y + 20);
   fs::path report = dir / "home" / "Documents" / "Clickory" / "Reports" / "session_summary.docx";
   ASSERT_TRUE(program.wait_for_line("[EXPORT] Saved to: " + report.string()));

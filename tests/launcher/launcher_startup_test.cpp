@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[maybe_unused]] auto* const desktop = ::testing::AddGlobalTestEnvironment(new XvfbSession(1280, 1024));
+[[maybe_unused]] auto* const desktop =
+    ::testing::AddGlobalTestEnvironment(new XvfbSession(1280, 1024));
 
 const std::string MAIN_TITLE = "Clickory - Every Step on Record";
 const std::string RULE(60, '=');
@@ -34,7 +35,8 @@ class ProgramRun : public ::testing::Test {
   fs::path cwd() const { return dir_ / "cwd"; }
   void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
   std::unique_ptr<RunningProgram> start(const fs::path& program = CLICKORY_PROGRAM) {
-    return std::make_unique<RunningProgram>(program, cwd(), std::map<std::string, std::string>{{"HOME", home()}});
+    return std::make_unique<RunningProgram>(program, cwd(),
+                                            std::map<std::string, std::string>{{"HOME", home()}});
   }
   // Waits for the main window, closes it like the user does and returns the exit code.
   std::optional<int> close_main_window(RunningProgram& program) {
@@ -77,7 +79,8 @@ TEST_P(FrontEndChoice, BannerAndTheClassicWindowThatOpens) {
   EXPECT_EQ(lines[at + 5], "");
   if (c.tries_modern) {
     EXPECT_EQ(lines[at + 6], "[LAUNCHER] Launching the modern UI (Qt)...");
-    EXPECT_TRUE(lines[at + 7].starts_with("[ERROR] Could not load the modern UI (Qt): ")) << lines[at + 7];
+    EXPECT_TRUE(lines[at + 7].starts_with("[ERROR] Could not load the modern UI (Qt): "))
+        << lines[at + 7];
     EXPECT_NE(std::find(lines.begin(), lines.end(), FALLBACK), lines.end());
   } else {
     EXPECT_EQ(lines[at + 6], "[LAUNCHER] Launching the classic UI (Tk)...");
@@ -87,22 +90,25 @@ TEST_P(FrontEndChoice, BannerAndTheClassicWindowThatOpens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Configs, FrontEndChoice,
-    ::testing::Values(ConfigCase{"missing_file", nullptr, "TK", false, false},
-                      ConfigCase{"modern_in_mixed_case", R"({"ui_framework": "Qt"})", "QT", false, true},
-                      ConfigCase{"another_name", R"({"ui_framework": "gtk"})", "GTK", false, false},
-                      ConfigCase{"json_list", R"(["qt"])", "TK", true, false},
-                      ConfigCase{"broken_json", R"({"ui_framework": )", "TK", true, false},
-                      ConfigCase{"non_text_value", R"({"ui_framework": ["qt"]})", "TK", false, false}),
+    ::testing::Values(
+        ConfigCase{"missing_file", nullptr, "TK", false, false},
+        ConfigCase{"modern_in_mixed_case", R"({"ui_framework": "Qt"})", "QT", false, true},
+        ConfigCase{"another_name", R"({"ui_framework": "gtk"})", "GTK", false, false},
+        ConfigCase{"json_list", R"(["qt"])", "TK", true, false},
+        ConfigCase{"broken_json", R"({"ui_framework": )", "TK", true, false},
+        ConfigCase{"non_text_value", R"({"ui_framework": ["qt"]})", "TK", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramRun, CaptureDirectoryThatCannotBeMadeStopsTheStart) {
   write(dir_ / "not-a-folder", "x");
   auto program = std::make_unique<RunningProgram>(
-      CLICKORY_PROGRAM, cwd(), std::map<std::string, std::string>{{"HOME", (dir_ / "not-a-folder").string()}});
+      CLICKORY_PROGRAM, cwd(),
+      std::map<std::string, std::string>{{"HOME", (dir_ / "not-a-folder").string()}});
   EXPECT_EQ(program->wait_exit(), 1);
   auto lines = program->output_lines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines[0].starts_with("[ERROR] Cannot start: the capture directory could not be prepared: "))
+  EXPECT_TRUE(
+      lines[0].starts_with("[ERROR] Cannot start: the capture directory could not be prepared: "))
       << lines[0];
 }
 

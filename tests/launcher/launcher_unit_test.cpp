@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ConfigChoice,
     ::testing::Values(ConfigCase{"missing_file", nullptr, "tk", false},
                       ConfigCase{"modern_in_mixed_case", R"({"ui_framework": "Qt"})", "Qt", false},
-                      ConfigCase{"another_name", R"({"ui_framework": "wx", "other": 1})", "wx", false},
+                      ConfigCase{"another_name", R"({"ui_framework": "wx", "other": 1})", "wx",
+                                 false},
                       ConfigCase{"member_missing", R"({"theme": "dark"})", "tk", false},
                       ConfigCase{"number_value", R"({"ui_framework": 5})", "tk", false},
                       ConfigCase{"null_value", R"({"ui_framework": null})", "tk", false},
@@ -99,8 +100,8 @@ TEST(Banner, RulesProductLineAndUpperCaseName) {
   ConsoleCapture console;
   print_banner("Qt");
   const std::string rule(60, '=');
-  EXPECT_EQ(console.lines(), (std::vector<std::string>{rule, "Clickory - Smart Documentation Tool", rule,
-                                                       "UI Framework: QT", rule, ""}));
+  EXPECT_EQ(console.lines(), (std::vector<std::string>{rule, "Clickory - Smart Documentation Tool",
+                                                       rule, "UI Framework: QT", rule, ""}));
 }
 
 // The start-up with a classic front end that only counts its runs.
@@ -126,7 +127,8 @@ TEST_F(StartUp, ClassicByDefault) {
   ConsoleCapture console;
   EXPECT_EQ(run(stub("libstub_modern_ok.so")), 0);
   EXPECT_EQ(classic_runs_, 1);
-  EXPECT_EQ(after_banner(console), std::vector<std::string>{"[LAUNCHER] Launching the classic UI (Tk)..."});
+  EXPECT_EQ(after_banner(console),
+            std::vector<std::string>{"[LAUNCHER] Launching the classic UI (Tk)..."});
 }
 
 TEST_F(StartUp, ModernRunsTheLibraryAndReturnsZero) {
@@ -137,7 +139,8 @@ TEST_F(StartUp, ModernRunsTheLibraryAndReturnsZero) {
   EXPECT_TRUE(fs::exists(dir_ / "ran"));
   EXPECT_EQ(classic_runs_, 0);
   EXPECT_EQ(console.lines()[3], "UI Framework: QT");
-  EXPECT_EQ(after_banner(console), std::vector<std::string>{"[LAUNCHER] Launching the modern UI (Qt)..."});
+  EXPECT_EQ(after_banner(console),
+            std::vector<std::string>{"[LAUNCHER] Launching the modern UI (Qt)..."});
 }
 
 TEST_F(StartUp, MissingLibraryFallsBackWithTheLoaderText) {
@@ -150,7 +153,8 @@ TEST_F(StartUp, MissingLibraryFallsBackWithTheLoaderText) {
   EXPECT_EQ(lines[0], "[LAUNCHER] Launching the modern UI (Qt)...");
   const std::string load_error = "[ERROR] Could not load the modern UI (Qt): ";
   ASSERT_TRUE(lines[1].starts_with(load_error)) << lines[1];
-  EXPECT_NE(lines[1].find("cannot open shared object file"), std::string::npos) << "the loader's own text";
+  EXPECT_NE(lines[1].find("cannot open shared object file"), std::string::npos)
+      << "the loader's own text";
   EXPECT_EQ(lines[2], "Traceback (most recent call last):");
   EXPECT_EQ(lines[lines.size() - 3], "LibraryLoadError: " + lines[1].substr(load_error.size()));
   EXPECT_EQ(lines[lines.size() - 2], "");

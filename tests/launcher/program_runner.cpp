@@ -66,7 +66,8 @@ std::vector<std::string> RunningProgram::output_lines() const {
   return lines;
 }
 
-bool RunningProgram::wait_for_line(const std::string& line, std::chrono::milliseconds timeout) const {
+bool RunningProgram::wait_for_line(const std::string& line,
+                                   std::chrono::milliseconds timeout) const {
   return eventually(
       [&] {
         for (const auto& l : output_lines())
@@ -76,7 +77,8 @@ bool RunningProgram::wait_for_line(const std::string& line, std::chrono::millise
       timeout);
 }
 
-std::optional<platform::WindowHandle> find_window(const std::string& title, std::chrono::milliseconds timeout) {
+std::optional<platform::WindowHandle> find_window(const std::string& title,
+                                                  std::chrono::milliseconds timeout) {
   std::optional<platform::WindowHandle> found;
   eventually(
       [&] {
@@ -122,7 +124,8 @@ void keep_above(unsigned long window) {
   event.xclient.data.l[0] = 1;  // add
   event.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
   event.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
   XSync(d, False);
   XCloseDisplay(d);
 }
@@ -134,8 +137,8 @@ void client_origin(unsigned long window, int& x, int& y) {
   XCloseDisplay(d);
 }
 
-bool find_colour(unsigned long window, int width, int height, int from_y, std::uint8_t r, std::uint8_t g,
-                 std::uint8_t b, int& x, int& y) {
+bool find_colour(unsigned long window, int width, int height, int from_y, std::uint8_t r,
+                 std::uint8_t g, std::uint8_t b, int& x, int& y) {
   int left = 0, top = 0;
   client_origin(window, left, top);
   auto picture = platform::current()->open_screen_grabber()->grab(left, top, width, height);

@@ -30,7 +30,8 @@ class RunningProgram {
   // Waits for the exit; the exit code, or nothing on time-out or a signal.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::vector<std::string> output_lines() const;
-  bool wait_for_line(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool wait_for_line(const std::string& line,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
   pid_t pid_ = -1;
@@ -39,9 +40,10 @@ class RunningProgram {
 };
 
 // The top-level window with exactly this title, once it is shown.
-std::optional<platform::WindowHandle> find_window(const std::string& title,
-                                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
-bool window_gone(platform::WindowHandle window, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+std::optional<platform::WindowHandle> find_window(
+    const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool window_gone(platform::WindowHandle window,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Asks the window to close, as its title-bar close button does (WM_DELETE_WINDOW).
 void request_close(platform::WindowHandle window);
 
@@ -55,7 +57,7 @@ void keep_above(unsigned long window);
 void client_origin(unsigned long window, int& x, int& y);
 // The root position of the first pixel of exactly this colour in the client area, scanning
 // rows from `from_y` (client coordinates) down; false when there is none.
-bool find_colour(unsigned long window, int width, int height, int from_y, std::uint8_t r, std::uint8_t g,
-                 std::uint8_t b, int& x, int& y);
+bool find_colour(unsigned long window, int width, int height, int from_y, std::uint8_t r,
+                 std::uint8_t g, std::uint8_t b, int& x, int& y);
 
 }  // namespace clickory::testing

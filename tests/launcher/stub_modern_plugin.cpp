@@ -7,11 +7,13 @@
 
 #include "launcher/modern_entry.h"
 
-extern "C" __attribute__((visibility("default"))) int clickory_modern_main(int, char**,
-                                                                         ClickoryModernStartFailure* failure) {
+extern "C" __attribute__((visibility("default"))) int clickory_modern_main(
+    int, char**, ClickoryModernStartFailure* failure) {
 #if defined(STUB_START_FAILS)
-  std::snprintf(failure->message, sizeof failure->message, "%s", "could not create the main window");
-  std::snprintf(failure->trace, sizeof failure->trace, "%s", "start_qt_gui\nQtMainWindow::QtMainWindow\n");
+  std::snprintf(failure->message, sizeof failure->message, "%s",
+                "could not create the main window");
+  std::snprintf(failure->trace, sizeof failure->trace, "%s",
+                "start_qt_gui\nQtMainWindow::QtMainWindow\n");
   return CLICKORY_MODERN_START_FAILED;
 #else
   (void)failure;

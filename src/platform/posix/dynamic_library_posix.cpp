@@ -37,6 +37,8 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path
   return std::make_unique<PosixLibrary>(handle);
 }
 
-std::string shared_library_file_name(std::string_view base) { return "lib" + std::string(base) + ".so"; }
+std::string shared_library_file_name(std::string_view base) {
+  return "lib" + std::string(base) + ".so";
+}
 
 }  // namespace clickory::platform

@@ -1,6 +1,6 @@
-#include "platform/program_path.h"
-
 #include <system_error>
+
+#include "platform/program_path.h"
 
 namespace clickory::platform {
 
