@@ -98,6 +98,28 @@ double time_to_window(const std::vector<std::string>& argv, const fs::path& home
   return ms;
 }
 
+// Milliseconds until the program gives up on a display that does not exist: the cost of
+// loading the program and its libraries and starting Tcl, without any window.
+double time_to_fail(const std::vector<std::string>& argv, const fs::path& home,
+                    const fs::path& cwd) {
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("DISPLAY", ":9999", 1);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  waitpid(pid, nullptr, 0);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -116,7 +138,7 @@ int main(int argc, char** argv) {
   fs::path script = dir / "floor.tcl";
   std::ofstream(script) << "wm title . {Clickory bench floor}\nwm geometry . 950x750\n";
 
-  std::vector<double> ours, floor;
+  std::vector<double> ours, floor, ours_bare, floor_bare;
   for (int i = 0; i < rounds + 1; ++i) {
     double f = time_to_window({"/usr/bin/wish", script.string()}, dir / "home", dir.path(),
                               "Clickory bench floor");
@@ -129,6 +151,9 @@ int main(int argc, char** argv) {
     }
     floor.push_back(f);
     ours.push_back(o);
+    floor_bare.push_back(
+        time_to_fail({"/usr/bin/wish", script.string()}, dir / "home", dir.path()));
+    ours_bare.push_back(time_to_fail({CLICKORY_PROGRAM}, dir / "home", dir.path()));
   }
   double m_ours = median(ours), m_floor = median(floor);
   std::printf("start-up to mapped main window, median of %d rounds\n", rounds);
@@ -139,5 +164,8 @@ int main(int argc, char** argv) {
               *std::min_element(floor.begin(), floor.end()),
               *std::max_element(floor.begin(), floor.end()));
   std::printf("  ratio                      %8.2fx  (goal: within 1.5x)\n", m_ours / m_floor);
+  std::printf("without a display (program and libraries loaded, Tcl started, no window)\n");
+  std::printf("  clickory                   %8.1f ms\n", median(ours_bare));
+  std::printf("  wish                       %8.1f ms\n", median(floor_bare));
   return 0;
 }
