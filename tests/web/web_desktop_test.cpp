@@ -1,0 +1,164 @@
+// Web mode for real: a private X server, Debian's Chromium driven by chromedriver over
+// loopback, and the native X11 platform.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "browser_process.h"
+#include "support/console_capture.h"
+#include "support/eventually.h"
+#include "support/temp_dir.h"
+#include "support/xvfb_session.h"
+#include "tracker/screenshot.h"
+#include "web/web_mode.h"
+#include "webdriver_client.h"
+
+namespace clickory::web {
+namespace {
+
+using namespace std::chrono_literals;
+using clickory::testing::ChildGroup;
+using clickory::testing::eventually;
+
+auto* const desktop = ::testing::AddGlobalTestEnvironment(new clickory::testing::XvfbSession(1280, 800));
+
+std::string page(const std::string& title, const std::string& colour, const std::string& text) {
+  return "<html><head><title>" + title + "</title></head><body style='margin:0;font:28px sans-serif'>"
+         "<div id='panel' style='height:100vh;background:" + colour + "'>" + text + "</div></body></html>";
+}
+
+// The script that turns the page into another state, title included.
+std::string to_state(const std::string& title, const std::string& colour, const std::string& text) {
+  return "document.title='" + title + "';var p=document.getElementById('panel');"
+         "p.style.background='" + colour + "';p.textContent='" + text + "';";
+}
+
+std::vector<WindowHandle> browser_windows() {
+  auto found = _AutoWebDriverManager::_scan_browser_windows();
+  return {found.begin(), found.end()};
+}
+
+std::size_t saved_count(const std::vector<std::string>& lines) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [](auto& l) { return l.rfind("[WEB][SCREENSHOT] Saved: ", 0) == 0; });
+}
+
+// "RGB (w, h)" as Pillow reads the file: an independent look at what we wrote.
+std::string pillow_mode_and_size(const std::string& path) {
+  std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
+                    " print(im.format, im.mode, im.size)\" '" + path + "'";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  char line[128] = {0};
+  if (pipe && fgets(line, sizeof line, pipe)) {}
+  if (pipe) pclose(pipe);
+  std::string s(line);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+class WebModeDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<clickory::testing::ScopedEnv>("HOME", tmp.path().string());
+    tracker::set_capture_directory((tmp.path() / "captures").string());
+    console = std::make_unique<clickory::testing::ConsoleCapture>(true);
+  }
+  void TearDown() override {
+    stop_all_web_modes();
+    if (web_mode.joinable()) web_mode.join();
+    if (driver_client) {
+      try {
+        driver_client->delete_session();
+      } catch (const std::exception&) {
+      }
+    }
+    driver.reset();
+    by_hand.reset();
+    console.reset();
+  }
+
+  clickory::testing::TempDir tmp;
+  std::unique_ptr<clickory::testing::ScopedEnv> home;
+  std::unique_ptr<clickory::testing::ConsoleCapture> console;
+  std::unique_ptr<ChildGroup> by_hand, driver;
+  std::unique_ptr<clickory::testing::WebDriverClient> driver_client;
+  std::thread web_mode;
+};
+
+TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
+  // A browser window opened by hand before any driver runs.
+  auto args = std::vector<std::string>{clickory::testing::CHROMIUM};
+  for (auto& f : clickory::testing::quiet_chromium_flags(tmp.path() / "hand-profile")) args.push_back(f);
+  args.push_back("--window-position=700,400");
+  args.push_back("--window-size=500,350");
+  args.push_back(clickory::testing::data_url(page("By hand", "#ddd", "opened by hand")));
+  by_hand = std::make_unique<ChildGroup>(args);
+  ASSERT_TRUE(eventually([] { return !browser_windows().empty(); }, 60s));
+  const auto hand_windows = browser_windows();
+
+  web_mode = std::thread([] { start_web_mode(); });
+  ASSERT_TRUE(console->wait_for_line("[AUTO] Waiting for WebDriver session\xE2\x80\xA6"));
+  // Scans leave no trace while waiting; give the manager two of them to note the window.
+  std::this_thread::sleep_for(std::chrono::duration<double>(2.5 * SCAN_INTERVAL));
+
+  const int port = clickory::testing::free_loopback_port();
+  driver = std::make_unique<ChildGroup>(std::vector<std::string>{
+      clickory::testing::CHROMEDRIVER, "--port=" + std::to_string(port), "--allowed-ips=127.0.0.1"});
+  driver_client = std::make_unique<clickory::testing::WebDriverClient>(port);
+  ASSERT_TRUE(eventually([&] { return driver_client->ready(); }, 30s));
+  ASSERT_TRUE(console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
+
+  nlohmann::json chrome_args = clickory::testing::quiet_chromium_flags(tmp.path() / "driver-profile");
+  chrome_args.push_back("--window-position=0,0");
+  chrome_args.push_back("--window-size=900,650");
+  driver_client->create_session({{"browserName", "chrome"},
+                                 {"pageLoadStrategy", "normal"},
+                                 {"timeouts", {{"pageLoad", 20000}, {"script", 10000}}},
+                                 {"goog:chromeOptions",
+                                  {{"binary", clickory::testing::CHROMIUM}, {"args", chrome_args}}}});
+  driver_client->set_timeouts(20000, 10000);
+  driver_client->navigate(clickory::testing::data_url(page("State A", "#fff", "state A")));
+
+  ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=", 20s, true));
+  auto starts = console->lines_starting("[AUTO] Start watcher for hwnd=");
+  ASSERT_EQ(starts.size(), 1u) << "only the driver's window is new";
+  WindowHandle hwnd = std::stoull(starts[0].substr(std::string("[AUTO] Start watcher for hwnd=").size()));
+  for (auto h : hand_windows) EXPECT_NE(h, hwnd) << "the window opened by hand is never tracked";
+  EXPECT_NE(starts[0].find((tmp.path() / "captures").string()), std::string::npos);
+  platform::current()->activate_window(hwnd);
+
+  // The first frame, then the page settles in state A.
+  ASSERT_TRUE(console->wait_for_line("[WEB][SCREENSHOT] Saved: ", 20s, true));
+  ASSERT_TRUE(eventually([&] { return platform::current()->get_window_text(hwnd).find("State A") == 0; }, 20s));
+  std::this_thread::sleep_for(2s);  // cycles see the final state A and save it once
+  const std::size_t after_a = saved_count(console->lines());
+
+  driver_client->execute_script(to_state("State B", "#36c", "state B"));
+  ASSERT_TRUE(console->wait_until([&](auto& lines) { return saved_count(lines) > after_a; }, 10s))
+      << "a page change through the driver is saved";
+  std::this_thread::sleep_for(2s);
+  const std::size_t after_b = saved_count(console->lines());
+
+  driver_client->execute_script(to_state("State A", "#fff", "state A"));
+  ASSERT_TRUE(eventually([&] { return platform::current()->get_window_text(hwnd).find("State A") == 0; }, 10s));
+  // Back to a state saved a moment ago: a dozen cycles go by without a new shot.
+  std::this_thread::sleep_for(std::chrono::duration<double>(12 * CAPTURE_INTERVAL_SEC));
+  EXPECT_EQ(saved_count(console->lines()), after_b);
+
+  for (auto& line : console->lines_starting("[WEB][SCREENSHOT] Saved: ")) {
+    std::string path = line.substr(std::string("[WEB][SCREENSHOT] Saved: ").size());
+    EXPECT_EQ(pillow_mode_and_size(path).rfind("PNG RGB (", 0), 0u) << path;
+  }
+
+  std::string h = std::to_string(hwnd);
+  driver_client->close_window();
+  ASSERT_TRUE(console->wait_for_line("[WEB] hwnd=" + h + " closed. Stopping.", 20s));
+  ASSERT_TRUE(console->wait_for_line("[WEB] Session ended for hwnd=" + h, 5s));
+  ASSERT_TRUE(console->wait_for_line("[AUTO] Stop watcher for hwnd=" + h, 5s));
+  EXPECT_TRUE(console->lines_starting("[WEB][WATCHER ERROR]").empty());
+  EXPECT_TRUE(console->lines_starting("[ERROR]").empty());
+}
+
+}  // namespace
+}  // namespace clickory::web
