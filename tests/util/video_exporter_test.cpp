@@ -3,6 +3,7 @@
 
 #include "common/clock.h"
 #include "common/time_format.h"
+#include "imaging/png_file.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "util/export_test_support.h"
@@ -88,6 +89,40 @@ TEST_F(Animation, GifLaysTransparencyOverWhiteAndStretchesToTheFirstSize) {
   auto rgb = testing::first_frame_rgb(out);
   ASSERT_EQ(rgb.size(), 40u * 30 * 3);
   for (size_t i = 0; i < rgb.size(); ++i) ASSERT_GE(rgb[i], 250) << i;
+}
+
+// Noise of 250 colours fills the LZW table many times over (code widths 9 to 12, clear
+// codes); a palette that holds every colour must decode to exactly the source pixels.
+TEST_F(Animation, GifKeepsFewColoursExactThroughManyCodeTableResets) {
+  RgbImage noise(509, 311);
+  std::uint32_t seed = 12345;
+  for (size_t i = 0; i < noise.pixels.size(); i += 3) {
+    seed = seed * 1103515245u + 12345u;
+    int c = (seed >> 16) % 250;
+    noise.pixels[i] = static_cast<std::uint8_t>(c), noise.pixels[i + 1] = static_cast<std::uint8_t>(255 - c),
+    noise.pixels[i + 2] = static_cast<std::uint8_t>(c * 7);
+  }
+  imaging::write_png(noise, dir / "noise.png");
+  std::string out = export_screenshots_as_video({{(dir / "noise.png").string()}}, captures, "n", 1.0, "gif");
+  auto rgb = testing::first_frame_rgb(out);
+  ASSERT_EQ(rgb.size(), noise.pixels.size());
+  EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), noise.pixels.begin()));
+}
+
+TEST_F(Animation, GifOfManyColoursStaysClose) {
+  RgbImage ramp(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      std::uint8_t* p = ramp.at(x, y);
+      p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = static_cast<std::uint8_t>((x + y) / 2);
+    }
+  imaging::write_png(ramp, dir / "ramp.png");
+  std::string out = export_screenshots_as_video({{(dir / "ramp.png").string()}}, captures, "r", 1.0, "gif");
+  auto rgb = testing::first_frame_rgb(out);
+  ASSERT_EQ(rgb.size(), ramp.pixels.size());
+  double error = 0;
+  for (size_t i = 0; i < rgb.size(); ++i) error += std::abs(int(rgb[i]) - int(ramp.pixels[i]));
+  EXPECT_LT(error / rgb.size(), 6.0);
 }
 
 TEST_F(Animation, GifSkipsBadRecordsAndFailsWithoutAnyFrame) {
