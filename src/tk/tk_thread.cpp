@@ -57,12 +57,16 @@ class TkThread {
 
  private:
   // Starts the thread unless it runs; gives its Tcl id or raises why Tk could not start.
+  // Callers arriving while a start is under way wait for its outcome.
   Tcl_ThreadId start_locked(std::unique_lock<std::mutex>& lock) {
+    ready_.wait(lock, [&] { return !starting_; });
     if (id_ != nullptr) return id_;
-    ++generation_;
-    int generation = generation_;
+    starting_ = true;
+    int generation = ++generation_;
     std::thread([this, generation] { body(generation); }).detach();
     ready_.wait(lock, [&] { return id_ != nullptr || failed_generation_ == generation; });
+    starting_ = false;
+    ready_.notify_all();
     if (id_ == nullptr) throw TkError("cannot start the Tk thread: " + start_error_);
     return id_;
   }
@@ -146,6 +150,7 @@ class TkThread {
   std::mutex mutex_;
   std::condition_variable ready_;
   Tcl_ThreadId id_ = nullptr;
+  bool starting_ = false;
   int generation_ = 0;
   int failed_generation_ = 0;
   std::string start_error_;
