@@ -44,9 +44,12 @@ struct Chooser {
   WindowList windows;
   std::promise<std::optional<platform::WindowHandle>> answer;
   std::optional<platform::WindowHandle> chosen;
+  const tk::Interpreter* owner = nullptr;  // the Tk thread's interpreter that shows it
 };
 
-// Touched on the Tk thread only.
+// Open choosers by id. Used on the Tk thread; locked because the thread that lost its
+// display releases its choosers while a new Tk thread may already open others.
+std::mutex choosers_mutex;
 std::map<int, std::shared_ptr<Chooser>>& open_choosers() {
   static auto* choosers = new std::map<int, std::shared_ptr<Chooser>>;
   return *choosers;
@@ -65,8 +68,25 @@ ChooserWidgets widgets_of(int id) {
 }
 
 std::shared_ptr<Chooser> find_chooser(int id) {
+  std::lock_guard lock(choosers_mutex);
   auto it = open_choosers().find(id);
   return it == open_choosers().end() ? nullptr : it->second;
+}
+
+int add_chooser(const std::shared_ptr<Chooser>& chooser) {
+  std::lock_guard lock(choosers_mutex);
+  int id = ++next_chooser_id;
+  open_choosers()[id] = chooser;
+  return id;
+}
+
+std::shared_ptr<Chooser> take_chooser(int id) {
+  std::lock_guard lock(choosers_mutex);
+  auto it = open_choosers().find(id);
+  if (it == open_choosers().end()) return nullptr;
+  auto chooser = it->second;
+  open_choosers().erase(it);
+  return chooser;
 }
 
 std::optional<platform::WindowHandle> match_title(const WindowList& windows, const std::string& text) {
@@ -93,17 +113,25 @@ void on_select(tk::Interpreter& tk, int id) {
 
 void on_destroyed(int id, const std::string& widget) {
   if (widget != widgets_of(id).window) return;  // a child going down with its toplevel
-  auto chooser = find_chooser(id);
-  if (!chooser) return;
-  open_choosers().erase(id);
-  chooser->answer.set_value(chooser->chosen);
+  if (auto chooser = take_chooser(id)) chooser->answer.set_value(chooser->chosen);
 }
 
-// When the Tk thread's loop ends (its display went away) no chooser can answer anymore.
-void release_all_choosers() {
-  auto choosers = std::move(open_choosers());
-  open_choosers().clear();
-  for (auto& [id, chooser] : choosers) {
+// When a Tk thread's loop ends (its display went away) its choosers cannot answer anymore.
+void release_choosers_of_this_thread() {
+  const tk::Interpreter* ended = tk::Interpreter::for_this_thread();
+  std::vector<std::shared_ptr<Chooser>> released;
+  {
+    std::lock_guard lock(choosers_mutex);
+    for (auto it = open_choosers().begin(); it != open_choosers().end();) {
+      if (it->second->owner == ended) {
+        released.push_back(it->second);
+        it = open_choosers().erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& chooser : released) {
     console::line("[ERROR] The window chooser was closed: its display went away.");
     chooser->answer.set_value(std::nullopt);
   }
@@ -125,7 +153,7 @@ void register_commands(tk::Interpreter& tk) {
     return std::string();
   });
   static std::once_flag once;
-  std::call_once(once, [] { tk::add_tk_thread_end_handler(release_all_choosers); });
+  std::call_once(once, [] { tk::add_tk_thread_end_handler(release_choosers_of_this_thread); });
 }
 
 void build_chooser(tk::Interpreter& tk, int id, const WindowList& windows) {
@@ -154,12 +182,12 @@ void build_chooser(tk::Interpreter& tk, int id, const WindowList& windows) {
 
 void open_chooser(tk::Interpreter& tk, const std::shared_ptr<Chooser>& chooser) {
   register_commands(tk);
-  int id = ++next_chooser_id;
-  open_choosers()[id] = chooser;
+  chooser->owner = &tk;
+  int id = add_chooser(chooser);
   try {
     build_chooser(tk, id, chooser->windows);
   } catch (...) {
-    open_choosers().erase(id);
+    take_chooser(id);
     try {
       tk.call({"destroy", widgets_of(id).window});
     } catch (const tk::TkError&) {
