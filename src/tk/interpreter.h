@@ -16,7 +16,12 @@
 //
 // Errors: every failure raises `TkError` whose what() is the interpreter's result text.
 // A C++ exception thrown by a registered command becomes a Tcl error with the
-// exception's what() as its message.
+// exception's what() as its message. When such an error ends an event callback (a
+// button's -command, a binding, an `after` script), the trace goes to standard error
+// under "Exception in Tk callback" and the event loop carries on (no Tk error dialog).
+//
+// Display loss: when the X display goes away, the process is not ended; the
+// interpreter's loops return and display_lost() turns true (see below).
 //
 // Example:
 //   tk::Interpreter tk;                                   // Tcl + Tk, root window "."
