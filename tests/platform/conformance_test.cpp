@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -37,8 +38,11 @@ class EventLog {
     cv_.notify_all();
   }
   std::vector<Event> wait_for(size_t count) {
+    return wait_until([&](const std::vector<Event>& events) { return events.size() >= count; });
+  }
+  std::vector<Event> wait_until(const std::function<bool(const std::vector<Event>&)>& done) {
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, EVENT_TIMEOUT, [&] { return events_.size() >= count; });
+    cv_.wait_for(lock, EVENT_TIMEOUT, [&] { return done(events_); });
     return events_;
   }
 
@@ -216,13 +220,17 @@ TEST_P(Conformance, KeyboardListenerReportsTheCharacter) {
   listener->start();
   driver_->type_letter('q', false);
   driver_->type_letter('q', true);
-  auto events = log.wait_for(2);
+  // A shift press may be reported too; it carries no character.
+  auto typed_of = [](const std::vector<KeyEvent>& events) {
+    std::vector<std::string> typed;
+    for (auto& e : events)
+      if (!e.character.empty()) typed.push_back(e.character);
+    return typed;
+  };
+  auto events = log.wait_until([&](auto& e) { return typed_of(e).size() >= 2; });
   listener->stop();
   listener->wait();
-  // A shift press may be reported too; it carries no character.
-  std::vector<std::string> typed;
-  for (auto& e : events)
-    if (!e.character.empty()) typed.push_back(e.character);
+  auto typed = typed_of(events);
   EXPECT_EQ(typed, (std::vector<std::string>{"q", "Q"}));
 }
 

@@ -6,6 +6,8 @@
 #include <X11/extensions/XTest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -19,10 +21,30 @@ Display* open_display() {
   return d;
 }
 
-// A connection that lives for one helper call.
-struct Connection {
-  Display* d = open_display();
-  ~Connection() { XCloseDisplay(d); }
+// One connection for all synthetic input, kept open: input helpers are called often.
+struct InputConnection {
+  std::unique_lock<std::mutex> lock;
+  Display* d;
+  InputConnection() : lock(mutex()), d(display()) {}
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static Display*& display_slot() {
+    static Display* d = nullptr;
+    return d;
+  }
+  // Reopened when the private server changed (a test may start a second one).
+  static Display* display() {
+    static std::string name;
+    const char* now = std::getenv("DISPLAY");
+    Display*& d = display_slot();
+    if (!d || !now || name != now) {
+      d = open_display();  // an earlier server's connection is left alone: it may be gone
+      name = now ? now : "";
+    }
+    return d;
+  }
 };
 
 bool has_property(Display* d, Window w, const char* name) {
@@ -122,7 +144,7 @@ bool wait_for(const std::function<bool()>& predicate, std::chrono::milliseconds 
 }
 
 void click_at(int x, int y, unsigned int button) {
-  Connection c;
+  InputConnection c;
   XTestFakeMotionEvent(c.d, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(c.d, button, True, CurrentTime);
   XTestFakeButtonEvent(c.d, button, False, CurrentTime);
@@ -130,7 +152,7 @@ void click_at(int x, int y, unsigned int button) {
 }
 
 void press_key(const std::string& keysym_name, bool shift) {
-  Connection c;
+  InputConnection c;
   KeyCode code = XKeysymToKeycode(c.d, XStringToKeysym(keysym_name.c_str()));
   if (!code) throw std::runtime_error("no key for keysym " + keysym_name);
   KeyCode shift_code = XKeysymToKeycode(c.d, XK_Shift_L);
@@ -142,7 +164,7 @@ void press_key(const std::string& keysym_name, bool shift) {
 }
 
 void client_centre(unsigned long window, int& x, int& y) {
-  Connection c;
+  InputConnection c;
   XWindowAttributes a{};
   Window child = 0;
   XGetWindowAttributes(c.d, window, &a);

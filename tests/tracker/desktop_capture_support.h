@@ -1,10 +1,15 @@
 #pragma once
 // Helpers for end-to-end capture tests on the private X desktop.
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/console_capture.h"
 
 namespace clickory::testing {
@@ -30,5 +35,76 @@ bool wait_until_hook_listens(const ConsoleCapture& console, const std::string& k
 
 // Paths of the "[SCREENSHOT] Saved: " lines so far.
 std::vector<std::filesystem::path> saved_paths(const ConsoleCapture& console);
+
+// Passes every call to the real backend; tests override the calls they watch or disturb.
+class ForwardingPlatform : public platform::Platform {
+ public:
+  explicit ForwardingPlatform(std::shared_ptr<platform::Platform> real) : real_(std::move(real)) {}
+  std::string name() const override { return real_->name(); }
+  std::vector<platform::WindowHandle> enum_windows() override { return real_->enum_windows(); }
+  bool is_window(platform::WindowHandle h) override { return real_->is_window(h); }
+  bool is_window_visible(platform::WindowHandle h) override { return real_->is_window_visible(h); }
+  std::string get_window_text(platform::WindowHandle h) override { return real_->get_window_text(h); }
+  std::optional<platform::WindowHandle> get_foreground_window() override {
+    return real_->get_foreground_window();
+  }
+  std::optional<platform::Rect> get_window_rect(platform::WindowHandle h) override {
+    return real_->get_window_rect(h);
+  }
+  platform::VirtualScreen get_virtual_screen() override { return real_->get_virtual_screen(); }
+  bool is_tool_window(platform::WindowHandle h) override { return real_->is_tool_window(h); }
+  std::optional<platform::ProcessId> get_window_process_id(platform::WindowHandle h) override {
+    return real_->get_window_process_id(h);
+  }
+  std::vector<platform::ProcessId> enum_processes() override { return real_->enum_processes(); }
+  std::string get_process_image_path(platform::ProcessId p) override {
+    return real_->get_process_image_path(p);
+  }
+  void restore_window(platform::WindowHandle h) override { real_->restore_window(h); }
+  void activate_window(platform::WindowHandle h) override { real_->activate_window(h); }
+  std::unique_ptr<platform::ScreenGrabber> open_screen_grabber() override {
+    return real_->open_screen_grabber();
+  }
+  std::optional<RgbImage> print_window(platform::WindowHandle h) override {
+    return real_->print_window(h);
+  }
+  std::unique_ptr<platform::InputListener> create_mouse_listener(platform::MouseCallback cb) override {
+    return real_->create_mouse_listener(std::move(cb));
+  }
+  std::unique_ptr<platform::InputListener> create_keyboard_listener(platform::KeyCallback cb) override {
+    return real_->create_keyboard_listener(std::move(cb));
+  }
+
+ private:
+  std::shared_ptr<platform::Platform> real_;
+};
+
+// Counts mouse events once a listener's owner has handled them (for a hook: judged the
+// press against the focus).
+class CountingMouse : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  std::unique_ptr<platform::InputListener> create_mouse_listener(platform::MouseCallback cb) override {
+    return ForwardingPlatform::create_mouse_listener([this, cb](const platform::MouseEvent& e) {
+      cb(e);
+      std::lock_guard lock(mutex_);
+      ++handled_;
+      cv_.notify_all();
+    });
+  }
+  long handled() {
+    std::lock_guard lock(mutex_);
+    return handled_;
+  }
+  bool wait_for_handled(long count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return handled_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  long handled_ = 0;
+};
 
 }  // namespace clickory::testing

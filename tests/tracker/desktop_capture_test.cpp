@@ -55,7 +55,8 @@ constexpr Pixel TARGET_PIXEL{0x40, 0x80, 0xc0};
 class DesktopCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::set_current(platform::make_native_platform());
+    mouse = std::make_shared<CountingMouse>(platform::make_native_platform());
+    platform::set_current(mouse);
     tracker::set_capture_directory(dir.path().string());
     tracker::set_screenshot_mode("focused");
     tracker::set_click_marker_enabled(true);
@@ -83,6 +84,15 @@ class DesktopCapture : public ::testing::Test {
     return done;
   }
 
+  // A click while another window has the focus leaves no trace; waiting until the hook has
+  // handled it keeps the test from moving the focus before the click was judged.
+  void click_and_wait_until_judged(int x, int y) {
+    long before = mouse->handled();
+    click_at(x, y);
+    ASSERT_TRUE(mouse->wait_for_handled(before + 2, SHOT_TIMEOUT));  // press and release
+  }
+
+  std::shared_ptr<CountingMouse> mouse;
   TempDir dir;
   ConsoleCapture console;
   std::vector<std::unique_ptr<tracker::ActionHook>> hooks;
@@ -158,9 +168,7 @@ TEST_F(DesktopCapture, ClicksWhileAnotherWindowHasTheFocusGiveNoShot) {
   platform::current()->activate_window(other.id());
   int ox = 0, oy = 0;
   client_centre(other.id(), ox, oy);
-  click_at(ox, oy);
-  // Events arrive in order: once a later click in the target is through, the first one
-  // has been handled too.
+  click_and_wait_until_judged(ox, oy);
   platform::current()->activate_window(target.id());
   int tx = 0, ty = 0;
   client_centre(target.id(), tx, ty);
@@ -184,7 +192,7 @@ TEST_F(DesktopCapture, ASecondHookSupersedesTheFirst) {
   platform::current()->activate_window(first.id());
   int fx = 0, fy = 0;
   client_centre(first.id(), fx, fy);
-  click_at(fx, fy);
+  click_and_wait_until_judged(fx, fy);
   platform::current()->activate_window(second.id());
   int sx = 0, sy = 0;
   client_centre(second.id(), sx, sy);
@@ -226,41 +234,17 @@ TEST_F(DesktopCapture, TargetClosedDuringTheDelayGivesAnErrorLineAndNoFile) {
 }
 
 // The real backend, except that the window closes right after its rectangle was read.
-class ClosingAfterRect : public platform::Platform {
+class ClosingAfterRect : public ForwardingPlatform {
  public:
   ClosingAfterRect(std::shared_ptr<platform::Platform> real, std::unique_ptr<TestWindow> w)
-      : real_(std::move(real)), window_(std::move(w)) {}
+      : ForwardingPlatform(std::move(real)), window_(std::move(w)) {}
   std::optional<Rect> get_window_rect(WindowHandle h) override {
-    auto r = real_->get_window_rect(h);
+    auto r = ForwardingPlatform::get_window_rect(h);
     window_.reset();
     return r;
   }
-  std::string name() const override { return real_->name(); }
-  std::vector<WindowHandle> enum_windows() override { return real_->enum_windows(); }
-  bool is_window(WindowHandle h) override { return real_->is_window(h); }
-  bool is_window_visible(WindowHandle h) override { return real_->is_window_visible(h); }
-  std::string get_window_text(WindowHandle h) override { return real_->get_window_text(h); }
-  std::optional<WindowHandle> get_foreground_window() override { return real_->get_foreground_window(); }
-  platform::VirtualScreen get_virtual_screen() override { return real_->get_virtual_screen(); }
-  bool is_tool_window(WindowHandle h) override { return real_->is_tool_window(h); }
-  std::optional<platform::ProcessId> get_window_process_id(WindowHandle h) override {
-    return real_->get_window_process_id(h);
-  }
-  std::vector<platform::ProcessId> enum_processes() override { return real_->enum_processes(); }
-  std::string get_process_image_path(platform::ProcessId p) override { return real_->get_process_image_path(p); }
-  void restore_window(WindowHandle h) override { real_->restore_window(h); }
-  void activate_window(WindowHandle h) override { real_->activate_window(h); }
-  std::unique_ptr<platform::ScreenGrabber> open_screen_grabber() override { return real_->open_screen_grabber(); }
-  std::optional<RgbImage> print_window(WindowHandle h) override { return real_->print_window(h); }
-  std::unique_ptr<platform::InputListener> create_mouse_listener(platform::MouseCallback cb) override {
-    return real_->create_mouse_listener(std::move(cb));
-  }
-  std::unique_ptr<platform::InputListener> create_keyboard_listener(platform::KeyCallback cb) override {
-    return real_->create_keyboard_listener(std::move(cb));
-  }
 
  private:
-  std::shared_ptr<platform::Platform> real_;
   std::unique_ptr<TestWindow> window_;
 };
 

@@ -11,6 +11,13 @@ namespace {
 
 thread_local ErrorTrap* active_trap = nullptr;
 
+// Opening and closing displays touches Xlib's process-wide extension and keyboard tables;
+// doing it one thread at a time keeps listener, shot and query threads out of each other's way.
+std::mutex& open_close_mutex() {
+  static std::mutex* m = new std::mutex();
+  return *m;
+}
+
 int on_x_error(Display*, XErrorEvent* event) {
   // Errors outside a trap belong to requests whose outcome nobody checks (a window that
   // vanished between two calls); they must never end the process.
@@ -62,7 +69,10 @@ Connection Connection::open() {
   if (!env_set("DISPLAY")) throw PlatformError("no X display: DISPLAY is not set");
   const char* name = std::getenv("DISPLAY");
   Connection c;
-  c.display_ = XOpenDisplay(name);
+  {
+    std::lock_guard lock(open_close_mutex());
+    c.display_ = XOpenDisplay(name);
+  }
   if (!c.display_) throw PlatformError(std::string("no X display: cannot open \"") + name + "\"");
   c.lost_ = std::make_unique<std::atomic<bool>>(false);
   XSetIOErrorExitHandler(c.display_, on_io_error_exit, c.lost_.get());
@@ -87,7 +97,10 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { close(); }
 
 void Connection::close() {
-  if (display_) XCloseDisplay(display_);
+  if (display_) {
+    std::lock_guard lock(open_close_mutex());
+    XCloseDisplay(display_);
+  }
   display_ = nullptr;
 }
 
