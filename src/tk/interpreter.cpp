@@ -16,11 +16,6 @@ namespace {
 
 thread_local Interpreter* t_tk_interpreter = nullptr;
 
-void ensure_tcl_process_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { Tcl_FindExecutable(nullptr); });
-}
-
 // Owns one reference to a Tcl object.
 struct ObjRef {
   explicit ObjRef(Tcl_Obj* o) : obj(o) { Tcl_IncrRefCount(obj); }
@@ -115,7 +110,7 @@ Interpreter::Interpreter() : Interpreter(Options{}) {}
 Interpreter::Interpreter(Options options) : owner_(std::this_thread::get_id()) {
   if (options.with_tk && t_tk_interpreter != nullptr)
     throw TkError("this thread already holds a Tk interpreter");
-  ensure_tcl_process_init();
+  ensure_tcl_initialized();
   interp_ = Tcl_CreateInterp();
   if (interp_ == nullptr) throw TkError("could not create a Tcl interpreter");
   Tcl_Preserve(interp_);

@@ -10,7 +10,7 @@ Tcl_Encoding utf8() {
   static std::once_flag once;
   static Tcl_Encoding encoding = nullptr;
   std::call_once(once, [] {
-    Tcl_FindExecutable(nullptr);
+    ensure_tcl_initialized();
     encoding = Tcl_GetEncoding(nullptr, "utf-8");  // kept for the life of the process
   });
   return encoding;
@@ -26,6 +26,11 @@ struct DString {
 };
 
 }  // namespace
+
+void ensure_tcl_initialized() {
+  static std::once_flag once;
+  std::call_once(once, [] { Tcl_FindExecutable(nullptr); });
+}
 
 std::string to_tcl(const std::string& text) {
   DString out;

@@ -9,6 +9,9 @@
 
 namespace clickory::tk {
 
+// Initialises the Tcl library for the process, once; every entry point calls it first.
+void ensure_tcl_initialized();
+
 // A new Tcl string object (reference count 0) holding `text`.
 Tcl_Obj* new_string_obj(const std::string& text);
 // The object's value as plain UTF-8.
