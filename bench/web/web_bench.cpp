@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -166,9 +167,74 @@ void row(const char* name, double ours, double peer, const char* goal) {
   std::printf("%-34s %9.2f ms %9.2f ms %8.1fx   %s\n", name, ours, peer, peer > 0 ? peer / ours : 0.0, goal);
 }
 
+std::size_t entries(const char* dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+// Web mode for `seconds` against browser windows that come and go while their pages change,
+// with the capture directory removed now and then: prints threads and descriptors held.
+int soak(double seconds) {
+  std::mutex mutex;
+  std::map<std::string, int> tags;
+  console::set_echo(false);
+  console::set_sink([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    tags[line.substr(0, line.find(' '))]++;
+  });
+  clickory::testing::PrivateDesktop desktop;
+  desktop.start(1280, 800);
+  clickory::testing::TempDir tmp;
+  auto captures = tmp.path() / "captures";
+  tracker::set_capture_directory(captures.string());
+  platform::current()->enum_windows();  // the platform's own connection, before counting
+  const std::size_t threads0 = entries("/proc/self/task"), fds0 = entries("/proc/self/fd");
+  std::thread([] { web::start_web_mode(); }).detach();
+  clickory::testing::ChildGroup driver({clickory::testing::CHROMEDRIVER,
+                                        "--port=" + std::to_string(clickory::testing::free_loopback_port())});
+  const std::string changing =
+      "<html><body style='margin:0'><div id='d' style='height:100vh;font:60px sans-serif'></div>"
+      "<script>var n=0;setInterval(function(){n++;var d=document.getElementById('d');"
+      "d.textContent='tick '+n;d.style.background=['#fcc','#cfc','#ccf'][n%3];},400);</script></body></html>";
+  auto t0 = Steady::now();
+  int round = 0;
+  while (ms_since(t0) / 1000.0 < seconds) {
+    ++round;
+    auto args = std::vector<std::string>{clickory::testing::CHROMIUM};
+    for (auto& f : clickory::testing::quiet_chromium_flags(tmp.path() / ("profile" + std::to_string(round))))
+      args.push_back(f);
+    args.push_back("--window-size=800,600");
+    args.push_back(clickory::testing::data_url(changing));
+    {
+      clickory::testing::ChildGroup browser(args);
+      platform::WindowHandle hwnd = 0;
+      wait_until([&] { return (hwnd = find_browser_window()) != 0; }, 30);
+      if (hwnd) platform::current()->activate_window(hwnd);
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+      if (round % 3 == 0) std::filesystem::remove_all(captures);  // removed while watching
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    }  // the browser is killed: its window goes in the middle of whatever the watcher does
+    std::filesystem::create_directories(captures);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::printf("round %d: threads %zu, descriptors %zu\n", round, entries("/proc/self/task"),
+                entries("/proc/self/fd"));
+    std::fflush(stdout);
+  }
+  driver.kill_all();
+  web::stop_all_web_modes();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::printf("before: threads %zu, descriptors %zu; after %d rounds: threads %zu, descriptors %zu\n",
+              threads0, fds0, round, entries("/proc/self/task"), entries("/proc/self/fd"));
+  std::lock_guard lock(mutex);
+  for (auto& [tag, count] : tags) std::printf("  %-22s %d lines\n", tag.c_str(), count);
+  console::set_sink(nullptr);
+  desktop.stop();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "soak") return soak(std::atof(argv[2]));
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
   console::set_echo(false);
   clickory::testing::PrivateDesktop desktop;
