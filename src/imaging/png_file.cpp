@@ -21,8 +21,9 @@ void write_png(const RgbImage& picture, const std::filesystem::path& path) {
   if (picture.empty()) throw ImageError("cannot save an empty picture");
   VipsRef image = wrap_rgb(picture);
   std::filesystem::path tmp = temporary_beside(path);
-  // Level 1 without row filters: screenshots compress well and the shot stays fast.
-  if (vips_pngsave(image.get(), tmp.string().c_str(), "compression", 1, "filter",
+  // Level 4 without row filters: on text-heavy desktops the file is smaller than scrot's and
+  // the shot stays well within 1.5 times a bare grab plus deflate (bench/shot measures both).
+  if (vips_pngsave(image.get(), tmp.string().c_str(), "compression", 4, "filter",
                    VIPS_FOREIGN_PNG_FILTER_NONE, "strip", TRUE, nullptr)) {
     std::error_code ignored;
     std::filesystem::remove(tmp, ignored);
