@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 #include "chooser_fixture.h"
@@ -71,8 +72,9 @@ TEST_F(ChooserTest, LooksAsDescribed) {
   ASSERT_TRUE(eventually([&] { return driver.tk({"winfo", "ismapped", w.window}) == "1"; }));
   EXPECT_EQ(driver.tk({"wm", "title", w.window}), "Select Target Window");
   EXPECT_EQ(driver.tk({"wm", "resizable", w.window}), "0 0");
-  EXPECT_EQ(driver.tk({"winfo", "width", w.window}), "400");
-  EXPECT_EQ(driver.tk({"winfo", "height", w.window}), "150");
+  EXPECT_TRUE(eventually([&] {
+    return driver.tk({"winfo", "width", w.window}) == "400" && driver.tk({"winfo", "height", w.window}) == "150";
+  })) << driver.tk({"winfo", "geometry", w.window});
 
   EXPECT_EQ(driver.tk({w.label, "cget", "-text"}), "Choose a window to monitor:");
   EXPECT_EQ(driver.tk({"lindex", driver.tk({w.label, "cget", "-font"}), 0}), "Arial");
@@ -258,7 +260,8 @@ TEST_F(ChooserTest, TwoChoosersOpenAtOnceAnswerIndependently) {
 TEST_F(ChooserTest, MainWindowLoopKeepsRunningWhileTheChooserIsOpen) {
   fake->add_window({.title = "Editor"});
   tk::Interpreter main_window;  // as the classic front end holds it on its thread
-  int ticks = 0;
+  std::atomic<int> ticks = 0;
+  std::atomic<int> ticks_at_open = -1;
   main_window.create_command("tick", [&](const tk::Args&) {
     ++ticks;
     main_window.call({"after", "5", "tick"});
@@ -266,20 +269,19 @@ TEST_F(ChooserTest, MainWindowLoopKeepsRunningWhileTheChooserIsOpen) {
   });
   main_window.call({"after", "5", "tick"});
   auto answer_f = open_chooser();
-  tracker::ChooserWidgets w;
   std::thread user([&] {
-    w = driver.wait_for_chooser();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto w = driver.wait_for_chooser();
+    ticks_at_open = ticks.load();
+    // The user takes a moment: the main window goes on ticking meanwhile.
+    eventually([&] { return ticks >= ticks_at_open + 20; });
+    EXPECT_TRUE(driver.exists(w));
     driver.choose(w, "Editor");
   });
-  int ticks_while_open = 0;
-  while (answer_f.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+  while (answer_f.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
     if (!main_window.do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!w.window.empty()) ticks_while_open = ticks;
-  }
   user.join();
   EXPECT_TRUE(answer_f.get().has_value());
-  EXPECT_GT(ticks_while_open, 10);
+  EXPECT_GE(ticks - ticks_at_open, 20);
 }
 
 }  // namespace
