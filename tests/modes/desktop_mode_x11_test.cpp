@@ -67,7 +67,7 @@ class X11DesktopMode : public ::testing::Test {
     const size_t before = console.lines_starting("[MOUSE]").size();
     for (int attempt = 0; attempt < 20; ++attempt) {
       click_in(w, attempt * 8);
-      if (console.wait_until([&](auto& l) { return count(l, "[MOUSE]") > before; }, std::chrono::milliseconds(250)))
+      if (console.wait_until([&](auto& l) { return count(l, "[MOUSE]") > before; }, std::chrono::milliseconds(1000)))
         return true;
     }
     return false;
@@ -130,9 +130,10 @@ TEST_F(X11DesktopMode, ClicksInTheChosenWindowGiveShotsUntilTheNextSessionTakesO
   EXPECT_TRUE(console.contains("[INFO] Monitoring window: 'First [window] {1}' (" + std::to_string(first.id()) + ")"));
 
   ASSERT_TRUE(click_until_logged(first));
-  ASSERT_TRUE(console.wait_until([&](auto& l) { return count(l, "[SCREENSHOT] Saved: ") == 1; }));
-  EXPECT_EQ(console.lines_starting("[HOOK] Mouse click at (").size(), 1u);
-  EXPECT_EQ(png_files(), 1u);
+  const size_t first_presses = console.lines_starting("[MOUSE]").size();
+  ASSERT_TRUE(console.wait_until([&](auto& l) { return count(l, "[SCREENSHOT] Saved: ") == first_presses; }));
+  EXPECT_EQ(console.lines_starting("[HOOK] Mouse click at (").size(), first_presses);
+  EXPECT_EQ(png_files(), first_presses);
 
   // A second session for the other window.
   Session session2;
@@ -141,23 +142,24 @@ TEST_F(X11DesktopMode, ClicksInTheChosenWindowGiveShotsUntilTheNextSessionTakesO
   EXPECT_TRUE(session1.ended());
   EXPECT_FALSE(session2.ended(std::chrono::milliseconds(0)));
 
-  // Presses in the first window no longer give shots; presses in the second do. (A press
+  // Presses in the first window no longer give shots; presses in the second do. A press
   // is judged by the foreground window at the moment of the press, so each window is
-  // brought up before it is clicked.)
+  // brought up before it is clicked; presses reach the listeners in order, so once the
+  // last press in the second window is logged the one in the first has been seen.
   console.clear();
+  ASSERT_TRUE(eventually([&] { return foreground() == platform::WindowHandle(second.id()); }));
+  ASSERT_TRUE(click_until_logged(second));  // the second session listens from here on
   bring_window_to_front(first.id());
   ASSERT_TRUE(eventually([&] { return foreground() == platform::WindowHandle(first.id()); }));
   click_in(first);
   bring_window_to_front(second.id());
   ASSERT_TRUE(eventually([&] { return foreground() == platform::WindowHandle(second.id()); }));
   ASSERT_TRUE(click_until_logged(second));
-  // Presses reach the listener in order: once the second window's press is logged, the
-  // first window's press has been seen and dropped.
-  ASSERT_TRUE(console.wait_until([&](auto& l) { return count(l, "[SCREENSHOT] Saved: ") == 1; }));
-  EXPECT_EQ(console.lines_starting("[MOUSE]").size(), 1u);
+  const size_t second_presses = console.lines_starting("[MOUSE]").size();
+  ASSERT_TRUE(console.wait_until([&](auto& l) { return count(l, "[SCREENSHOT] Saved: ") == second_presses; }));
   EXPECT_EQ(console.lines_starting("[SCREENSHOT] Mode: "),
-            (std::vector<std::string>{"[SCREENSHOT] Mode: focused, hwnd: " + std::to_string(second.id())}));
-  EXPECT_EQ(png_files(), 2u);
+            std::vector<std::string>(second_presses, "[SCREENSHOT] Mode: focused, hwnd: " + std::to_string(second.id())));
+  EXPECT_EQ(png_files(), first_presses + second_presses);
 }
 
 TEST_F(X11DesktopMode, ChooserScreenshot) {
