@@ -28,9 +28,10 @@ std::string page(const std::string& title, const std::string& colour, const std:
          "<div id='panel' style='height:100vh;background:" + colour + "'>" + text + "</div></body></html>";
 }
 
-// The script that turns the page into another state, title included.
-std::string to_state(const std::string& title, const std::string& colour, const std::string& text) {
-  return "document.title='" + title + "';var p=document.getElementById('panel');"
+// The script that turns the page into another state. The title stays: the browser draws
+// it apart from the page, so a change of both could be grabbed half done.
+std::string to_state(const std::string& colour, const std::string& text) {
+  return "var p=document.getElementById('panel');"
          "p.style.background='" + colour + "';p.textContent='" + text + "';";
 }
 
@@ -118,7 +119,7 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
                                  {"goog:chromeOptions",
                                   {{"binary", clickory::testing::CHROMIUM}, {"args", chrome_args}}}});
   driver_client->set_timeouts(20000, 10000);
-  driver_client->navigate(clickory::testing::data_url(page("State A", "#fff", "state A")));
+  driver_client->navigate(clickory::testing::data_url(page("Start", "#eee", "start")));
 
   ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=", 20s, true));
   auto starts = console->lines_starting("[AUTO] Start watcher for hwnd=");
@@ -128,20 +129,24 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
   EXPECT_NE(starts[0].find((tmp.path() / "captures").string()), std::string::npos);
   platform::current()->activate_window(hwnd);
 
-  // The first frame, then the page settles in state A.
+  // The first frame, then the loaded page settles (the tab's icon included).
   ASSERT_TRUE(console->wait_for_line("[WEB][SCREENSHOT] Saved: ", 20s, true));
-  ASSERT_TRUE(eventually([&] { return platform::current()->get_window_text(hwnd).find("State A") == 0; }, 20s));
-  std::this_thread::sleep_for(2s);  // cycles see the final state A and save it once
+  ASSERT_TRUE(eventually([&] { return platform::current()->get_window_text(hwnd).find("Start") == 0; }, 20s));
+  std::this_thread::sleep_for(2s);
+  // From here on only scripts change the page, so a state looks the same each time.
+  std::size_t before = saved_count(console->lines());
+  driver_client->execute_script(to_state("#fff", "state A"));
+  ASSERT_TRUE(console->wait_until([&](auto& lines) { return saved_count(lines) > before; }, 10s));
+  std::this_thread::sleep_for(2s);
   const std::size_t after_a = saved_count(console->lines());
 
-  driver_client->execute_script(to_state("State B", "#36c", "state B"));
+  driver_client->execute_script(to_state("#36c", "state B"));
   ASSERT_TRUE(console->wait_until([&](auto& lines) { return saved_count(lines) > after_a; }, 10s))
       << "a page change through the driver is saved";
   std::this_thread::sleep_for(2s);
   const std::size_t after_b = saved_count(console->lines());
 
-  driver_client->execute_script(to_state("State A", "#fff", "state A"));
-  ASSERT_TRUE(eventually([&] { return platform::current()->get_window_text(hwnd).find("State A") == 0; }, 10s));
+  driver_client->execute_script(to_state("#fff", "state A"));
   // Back to a state saved a moment ago: a dozen cycles go by without a new shot.
   std::this_thread::sleep_for(std::chrono::duration<double>(12 * CAPTURE_INTERVAL_SEC));
   EXPECT_EQ(saved_count(console->lines()), after_b);
@@ -153,9 +158,16 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
 
   std::string h = std::to_string(hwnd);
   driver_client->close_window();
-  ASSERT_TRUE(console->wait_for_line("[WEB] hwnd=" + h + " closed. Stopping.", 20s));
-  ASSERT_TRUE(console->wait_for_line("[WEB] Session ended for hwnd=" + h, 5s));
+  ASSERT_TRUE(console->wait_for_line("[WEB] Session ended for hwnd=" + h, 20s));
   ASSERT_TRUE(console->wait_for_line("[AUTO] Stop watcher for hwnd=" + h, 5s));
+  // The watcher looks every 0.2 s, the manager every 0.8 s: mostly the watcher sees the
+  // window go first and says so; when the scan comes first, its stop request ends the
+  // watcher at the start of its next cycle, before it looks at the window.
+  auto lines = console->lines();
+  auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
+  const auto closed = at("[WEB] hwnd=" + h + " closed. Stopping."), ended = at("[WEB] Session ended for hwnd=" + h),
+             stopped = at("[AUTO] Stop watcher for hwnd=" + h);
+  EXPECT_TRUE(closed < ended || stopped < ended) << "the watcher ended for a reason";
   EXPECT_TRUE(console->lines_starting("[WEB][WATCHER ERROR]").empty());
   EXPECT_TRUE(console->lines_starting("[ERROR]").empty());
 }
