@@ -7,16 +7,17 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "../../tests/web/browser_process.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "imaging/filters.h"
@@ -28,7 +29,6 @@
 #include "web/screenshot.h"
 #include "web/watcher.h"
 #include "web/web_mode.h"
-#include "../../tests/web/browser_process.h"
 
 namespace {
 
@@ -143,7 +143,8 @@ double self_cpu_seconds() {
 }
 
 std::map<std::string, double> run_peer(const std::string& display, const platform::Rect& r,
-                                       const std::filesystem::path& a, const std::filesystem::path& b,
+                                       const std::filesystem::path& a,
+                                       const std::filesystem::path& b,
                                        const std::filesystem::path& out, int rounds) {
   std::filesystem::path script = std::filesystem::path(CLICKORY_BENCH_DIR) / "peer_cycle.py";
   std::ostringstream cmd;
@@ -164,7 +165,8 @@ std::map<std::string, double> run_peer(const std::string& display, const platfor
 }
 
 void row(const char* name, double ours, double peer, const char* goal) {
-  std::printf("%-34s %9.2f ms %9.2f ms %8.1fx   %s\n", name, ours, peer, peer > 0 ? peer / ours : 0.0, goal);
+  std::printf("%-34s %9.2f ms %9.2f ms %8.1fx   %s\n", name, ours, peer,
+              peer > 0 ? peer / ours : 0.0, goal);
 }
 
 std::size_t entries(const char* dir) {
@@ -189,18 +191,21 @@ int soak(double seconds) {
   platform::current()->enum_windows();  // the platform's own connection, before counting
   const std::size_t threads0 = entries("/proc/self/task"), fds0 = entries("/proc/self/fd");
   std::thread([] { web::start_web_mode(); }).detach();
-  clickory::testing::ChildGroup driver({clickory::testing::CHROMEDRIVER,
-                                        "--port=" + std::to_string(clickory::testing::free_loopback_port())});
+  clickory::testing::ChildGroup driver(
+      {clickory::testing::CHROMEDRIVER,
+       "--port=" + std::to_string(clickory::testing::free_loopback_port())});
   const std::string changing =
       "<html><body style='margin:0'><div id='d' style='height:100vh;font:60px sans-serif'></div>"
       "<script>var n=0;setInterval(function(){n++;var d=document.getElementById('d');"
-      "d.textContent='tick '+n;d.style.background=['#fcc','#cfc','#ccf'][n%3];},400);</script></body></html>";
+      "d.textContent='tick "
+      "'+n;d.style.background=['#fcc','#cfc','#ccf'][n%3];},400);</script></body></html>";
   auto t0 = Steady::now();
   int round = 0;
   while (ms_since(t0) / 1000.0 < seconds) {
     ++round;
     auto args = std::vector<std::string>{clickory::testing::CHROMIUM};
-    for (auto& f : clickory::testing::quiet_chromium_flags(tmp.path() / ("profile" + std::to_string(round))))
+    for (auto& f :
+         clickory::testing::quiet_chromium_flags(tmp.path() / ("profile" + std::to_string(round))))
       args.push_back(f);
     args.push_back("--window-size=800,600");
     args.push_back(clickory::testing::data_url(changing));
@@ -222,8 +227,9 @@ int soak(double seconds) {
   driver.kill_all();
   web::stop_all_web_modes();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  std::printf("before: threads %zu, descriptors %zu; after %d rounds: threads %zu, descriptors %zu\n",
-              threads0, fds0, round, entries("/proc/self/task"), entries("/proc/self/fd"));
+  std::printf(
+      "before: threads %zu, descriptors %zu; after %d rounds: threads %zu, descriptors %zu\n",
+      threads0, fds0, round, entries("/proc/self/task"), entries("/proc/self/fd"));
   std::lock_guard lock(mutex);
   for (auto& [tag, count] : tags) std::printf("  %-22s %d lines\n", tag.c_str(), count);
   console::set_sink(nullptr);
@@ -244,7 +250,8 @@ int main(int argc, char** argv) {
 
   auto args = std::vector<std::string>{clickory::testing::CHROMIUM};
   for (auto& f : clickory::testing::quiet_chromium_flags(tmp.path() / "profile")) args.push_back(f);
-  for (const char* f : {"--window-position=0,0", "--window-size=1920,1080", "--test-type"}) args.push_back(f);
+  for (const char* f : {"--window-position=0,0", "--window-size=1920,1080", "--test-type"})
+    args.push_back(f);
   args.push_back(clickory::testing::data_url(test_page()));
   clickory::testing::ChildGroup browser(args);
 
@@ -256,25 +263,32 @@ int main(int argc, char** argv) {
   platform::current()->activate_window(hwnd);
   auto rect = *platform::current()->get_window_rect(hwnd);
   // Frame A: the page once it has painted and rests; frame B: after its script changed it.
-  wait_until([&] { return platform::current()->get_window_text(hwnd).find("Order overview") == 0; }, 30);
+  wait_until([&] { return platform::current()->get_window_text(hwnd).find("Order overview") == 0; },
+             30);
   RgbImage a;
-  wait_until([&] {
-    RgbImage g = grab_raw(hwnd);
-    bool still = !a.empty() && g.pixels == a.pixels;
-    a = std::move(g);
-    return still;
-  }, 20);
+  wait_until(
+      [&] {
+        RgbImage g = grab_raw(hwnd);
+        bool still = !a.empty() && g.pixels == a.pixels;
+        a = std::move(g);
+        return still;
+      },
+      20);
   RgbImage b;
-  wait_until([&] {
-    b = grab_raw(hwnd);
-    return web::_area_changed_enough(b, a);
-  }, 20);
-  wait_until([&] {
-    RgbImage g = grab_raw(hwnd);
-    bool still = g.pixels == b.pixels;
-    b = std::move(g);
-    return still;
-  }, 10);
+  wait_until(
+      [&] {
+        b = grab_raw(hwnd);
+        return web::_area_changed_enough(b, a);
+      },
+      20);
+  wait_until(
+      [&] {
+        RgbImage g = grab_raw(hwnd);
+        bool still = g.pixels == b.pixels;
+        b = std::move(g);
+        return still;
+      },
+      10);
   imaging::write_png(a, tmp.path() / "frame_a.png");
   imaging::write_png(b, tmp.path() / "frame_b.png");
   std::printf("browser window %lu: %s, frames %dx%d\n", static_cast<unsigned long>(hwnd),
@@ -288,7 +302,8 @@ int main(int argc, char** argv) {
   double hash = median_ms(rounds, [&] { web::_phash_bytes(blurred_b); });
   double test_same = median_ms(rounds, [&] { web::_area_changed_enough(blurred_b, saved_b); });
   double test_changed = median_ms(rounds, [&] { web::_area_changed_enough(blurred_b, blurred_a); });
-  double png = median_ms(rounds, [&] { imaging::write_png(blurred_b, tmp.path() / "png_probe.png"); });
+  double png =
+      median_ms(rounds, [&] { imaging::write_png(blurred_b, tmp.path() / "png_probe.png"); });
   // Cycles as the watcher runs them: the grab is fresh, the blurred frame reuses storage.
   RgbImage frame;
   double unchanged = median_ms(rounds, [&] {
@@ -296,7 +311,8 @@ int main(int argc, char** argv) {
     imaging::gaussian_blur_into(raw, web::BLUR_RADIUS, frame);
     if (web::_area_changed_enough(frame, saved_b)) {
       auto box = imaging::difference_bbox(frame, saved_b);
-      std::fprintf(stderr, "the page moved: %d %d %d %d\n", box->left, box->top, box->right, box->bottom);
+      std::fprintf(stderr, "the page moved: %d %d %d %d\n", box->left, box->top, box->right,
+                   box->bottom);
       std::exit(1);
     }
   });
@@ -332,10 +348,11 @@ int main(int argc, char** argv) {
   double server_share = server > 0 ? 100.0 * (process_cpu_seconds(server) - server0) / wall : -1;
   threaded.stop();
 
-  auto peer = run_peer(desktop.display(), rect, tmp.path() / "frame_a.png", tmp.path() / "frame_b.png",
-                       tmp.path(), rounds);
+  auto peer = run_peer(desktop.display(), rect, tmp.path() / "frame_a.png",
+                       tmp.path() / "frame_b.png", tmp.path(), rounds);
 
-  std::printf("\n%-34s %12s %12s %9s   %s\n", "step (median)", "Clickory", "Pillow", "ratio", "goal");
+  std::printf("\n%-34s %12s %12s %9s   %s\n", "step (median)", "Clickory", "Pillow", "ratio",
+              "goal");
   row("grab", grab, peer["grab"], "");
   row("blur (sigma 0.4)", blur, peer["blur"], "");
   row("change test, unchanged", test_same, 0, "");
@@ -345,10 +362,13 @@ int main(int argc, char** argv) {
   row("unchanged cycle: grab+blur+test", unchanged, peer["unchanged"], "<= 5 ms");
   row("changed and saved cycle", changed, peer["changed"], "<= 35 ms");
   row("watcher cycle, still page", cycle, peer["unchanged"], "");
-  std::printf("\nwatcher CPU, focused still page, %.0f s: %.2f %% of one core (goal <= 3 %%);"
-              " X server meanwhile: %.2f %%\n", wall, self_share, server_share);
+  std::printf(
+      "\nwatcher CPU, focused still page, %.0f s: %.2f %% of one core (goal <= 3 %%);"
+      " X server meanwhile: %.2f %%\n",
+      wall, self_share, server_share);
   std::printf("saved %d changed frames; %zu files from the threaded watcher\n", saves,
-              static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(watcher_dir), {})));
+              static_cast<std::size_t>(
+                  std::distance(std::filesystem::directory_iterator(watcher_dir), {})));
   browser.kill_all();
   desktop.stop();
   return 0;

@@ -63,7 +63,8 @@ void blur_column_pass(const RgbImage& in, int y, const std::vector<std::uint16_t
     const std::uint16_t wk = w[k];
     for (std::size_t i = 0; i < n; ++i) acc[i] = std::uint16_t(acc[i] + wk * (up[i] + down[i]));
   }
-  for (std::size_t i = 0; i < n; ++i) mid[i] = static_cast<std::uint8_t>((acc[i] + ROUND) >> WEIGHT_BITS);
+  for (std::size_t i = 0; i < n; ++i)
+    mid[i] = static_cast<std::uint8_t>((acc[i] + ROUND) >> WEIGHT_BITS);
 }
 
 std::uint8_t blur_row_pixel(const std::uint8_t* mid, int width, int x, int c,
@@ -92,7 +93,8 @@ void blur_row_pass(const std::uint8_t* mid, int width, const std::vector<std::ui
   } else {
     for (std::size_t i = begin; i < end; ++i) {
       std::uint16_t sum = std::uint16_t(w[0] * mid[i]);
-      for (int k = 1; k <= radius; ++k) sum = std::uint16_t(sum + w[k] * (mid[i - 3 * k] + mid[i + 3 * k]));
+      for (int k = 1; k <= radius; ++k)
+        sum = std::uint16_t(sum + w[k] * (mid[i - 3 * k] + mid[i + 3 * k]));
       out[i] = static_cast<std::uint8_t>((sum + ROUND) >> WEIGHT_BITS);
     }
   }
@@ -214,7 +216,8 @@ RgbImage reduce_triangle(const RgbImage& picture, int width, int height) {
   return out;
 }
 
-std::optional<PixelBox> difference_bbox(const RgbImage& a, const RgbImage& b, std::int64_t stop_area) {
+std::optional<PixelBox> difference_bbox(const RgbImage& a, const RgbImage& b,
+                                        std::int64_t stop_area) {
   const int width = std::min(a.width, b.width), height = std::min(a.height, b.height);
   if (width <= 0 || height <= 0) return std::nullopt;
   int top = 0;

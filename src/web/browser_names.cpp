@@ -14,13 +14,12 @@ const ExecutableNames& windows_executable_names() {
 }
 
 const ExecutableNames& posix_executable_names() {
-  static const ExecutableNames names{
-      {"chromedriver", "geckodriver", "msedgedriver", "operadriver"},
-      {"brave", "chrome", "firefox", "msedge", "opera",
-       // Linux packages name the same browsers so:
-       "chromium", "chromium-browser", "google-chrome", "firefox-esr", "brave-browser",
-       "microsoft-edge"},
-      '/'};
+  static const ExecutableNames names{{"chromedriver", "geckodriver", "msedgedriver", "operadriver"},
+                                     {"brave", "chrome", "firefox", "msedge", "opera",
+                                      // Linux packages name the same browsers so:
+                                      "chromium", "chromium-browser", "google-chrome",
+                                      "firefox-esr", "brave-browser", "microsoft-edge"},
+                                     '/'};
   return names;
 }
 

@@ -1,9 +1,9 @@
+#include "imaging/filters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
-
-#include "imaging/filters.h"
 
 namespace clickory::imaging {
 namespace {
@@ -119,7 +119,8 @@ double reference_reduce(const RgbImage& in, int w, int h, int x, int y, int c) {
 }
 
 TEST(ReduceTriangle, MatchesTheTriangleFilterDefinition) {
-  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{640, 640}, std::pair{200, 3000}, std::pair{70, 65}}) {
+  for (auto [w, h] :
+       {std::pair{1920, 1080}, std::pair{640, 640}, std::pair{200, 3000}, std::pair{70, 65}}) {
     RgbImage in = random_picture(w, h, 9);
     RgbImage ours = reduce_triangle(in, 64, 64);
     ASSERT_EQ(ours.width, 64);
@@ -154,7 +155,12 @@ TEST(DifferenceBox, CoversEveryChangedPixelOfTheCommonArea) {
       {"one pixel", 50, 40, 50, 40, {{7, 9}}, PixelBox{7, 9, 8, 10}},
       {"opposite corners", 50, 40, 50, 40, {{0, 0}, {49, 39}}, PixelBox{0, 0, 50, 40}},
       {"other corners", 50, 40, 50, 40, {{49, 0}, {0, 39}}, PixelBox{0, 0, 50, 40}},
-      {"widest row inside", 50, 40, 50, 40, {{20, 5}, {3, 10}, {44, 11}, {21, 30}},
+      {"widest row inside",
+       50,
+       40,
+       50,
+       40,
+       {{20, 5}, {3, 10}, {44, 11}, {21, 30}},
        PixelBox{3, 5, 45, 31}},
       {"one row", 50, 40, 50, 40, {{10, 12}, {30, 12}}, PixelBox{10, 12, 31, 13}},
       {"b larger, change inside", 50, 40, 80, 60, {{49, 39}}, PixelBox{49, 39, 50, 40}},

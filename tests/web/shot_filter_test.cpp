@@ -25,7 +25,8 @@ std::string hex(const FrameHash& h) {
 // A 64 x 64 frame reduces to itself, so its hash is the MD5 of its own bytes.
 RgbImage numbered_frame(int seed) {
   RgbImage img(64, 64);
-  for (std::size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = static_cast<std::uint8_t>((i + seed) % 251);
+  for (std::size_t i = 0; i < img.pixels.size(); ++i)
+    img.pixels[i] = static_cast<std::uint8_t>((i + seed) % 251);
   return img;
 }
 
@@ -37,7 +38,8 @@ class ShotFilterTest : public clickory::testing::WebCaptureTest {
 TEST_F(ShotFilterTest, HashIsTheMd5OfTheReducedBytesRowByRow) {
   // Digests of 12,288 zero bytes and of bytes i % 251, from an independent MD5.
   EXPECT_EQ(hex(_phash_bytes(RgbImage(64, 64))), "4072783b8efb99a9e5817067d68f61c6");
-  EXPECT_EQ(hex(_phash_bytes(flat_picture(1920, 1080, 0, 0, 0))), "4072783b8efb99a9e5817067d68f61c6");
+  EXPECT_EQ(hex(_phash_bytes(flat_picture(1920, 1080, 0, 0, 0))),
+            "4072783b8efb99a9e5817067d68f61c6");
   EXPECT_EQ(hex(_phash_bytes(numbered_frame(0))), "b1687e0e02f8de74d1a7f1b909b6e494");
 }
 

@@ -1,9 +1,10 @@
+#include "web/watcher.h"
+
 #include <gtest/gtest.h>
 
-#include "support/eventually.h"
 #include "imaging/filters.h"
 #include "imaging/png_file.h"
-#include "web/watcher.h"
+#include "support/eventually.h"
 #include "web_fixture.h"
 
 namespace clickory::web {
@@ -29,7 +30,13 @@ TEST(AreaChangedEnough, OnlyTheExtentOfTheChangeCounts) {
       {"box of 1,230 pixels", 640, 480, 640, 480, {{100, 100, 141, 130}}, true},
       {"box of 1,200 pixels", 640, 480, 640, 480, {{100, 100, 140, 130}}, false},
       {"grown window, change in the common area", 800, 600, 640, 480, {{0, 0, 40, 32}}, false},
-      {"grown window, same change share of the old size", 800, 600, 640, 480, {{0, 0, 48, 40}}, true},
+      {"grown window, same change share of the old size",
+       800,
+       600,
+       640,
+       480,
+       {{0, 0, 48, 40}},
+       true},
       {"shrunk window, change in the common area", 320, 240, 640, 480, {{0, 0, 20, 16}}, true},
   };
   for (const auto& c : cases) {
@@ -157,7 +164,8 @@ TEST_F(WatcherTest, MinimisedWindowFallsBackToItsOwnPicture) {
   auto w = make();
   cycles(w, 1);
   ASSERT_EQ(shots().size(), 1u);
-  EXPECT_EQ(imaging::read_rgb(shots()[0]).pixels, imaging::gaussian_blur(printed, BLUR_RADIUS).pixels);
+  EXPECT_EQ(imaging::read_rgb(shots()[0]).pixels,
+            imaging::gaussian_blur(printed, BLUR_RADIUS).pixels);
 }
 
 TEST_F(WatcherTest, UnreadableRectangleGivesNoFrameAndNoMessage) {
@@ -211,8 +219,8 @@ TEST_F(WatcherTest, ThreadTitleLineAndPromptStop) {
   w.start();
   std::string h = std::to_string(hwnd);
   ASSERT_TRUE(console->wait_for_line("[WEB][SCREENSHOT] Saved: ", std::chrono::seconds(10), true));
-  EXPECT_EQ(console->lines()[0],
-            "[WEB] Saving to: " + dir->path().string() + " for 'Example - Chromium' (hwnd=" + h + ")");
+  EXPECT_EQ(console->lines()[0], "[WEB] Saving to: " + dir->path().string() +
+                                     " for 'Example - Chromium' (hwnd=" + h + ")");
   auto asked = std::chrono::steady_clock::now();
   w.stop();
   ASSERT_TRUE(console->wait_for_line("[WEB] Session ended for hwnd=" + h));

@@ -21,18 +21,22 @@ using namespace std::chrono_literals;
 using clickory::testing::ChildGroup;
 using clickory::testing::eventually;
 
-auto* const desktop = ::testing::AddGlobalTestEnvironment(new clickory::testing::XvfbSession(1280, 800));
+auto* const desktop =
+    ::testing::AddGlobalTestEnvironment(new clickory::testing::XvfbSession(1280, 800));
 
 std::string page(const std::string& title, const std::string& colour, const std::string& text) {
-  return "<html><head><title>" + title + "</title></head><body style='margin:0;font:28px sans-serif'>"
-         "<div id='panel' style='height:100vh;background:" + colour + "'>" + text + "</div></body></html>";
+  return "<html><head><title>" + title +
+         "</title></head><body style='margin:0;font:28px sans-serif'>"
+         "<div id='panel' style='height:100vh;background:" +
+         colour + "'>" + text + "</div></body></html>";
 }
 
 // The script that turns the page into another state. The title stays: the browser draws
 // it apart from the page, so a change of both could be grabbed half done.
 std::string to_state(const std::string& colour, const std::string& text) {
   return "var p=document.getElementById('panel');"
-         "p.style.background='" + colour + "';p.textContent='" + text + "';";
+         "p.style.background='" +
+         colour + "';p.textContent='" + text + "';";
 }
 
 std::vector<WindowHandle> browser_windows() {
@@ -47,11 +51,14 @@ std::size_t saved_count(const std::vector<std::string>& lines) {
 
 // "RGB (w, h)" as Pillow reads the file: an independent look at what we wrote.
 std::string pillow_mode_and_size(const std::string& path) {
-  std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
-                    " print(im.format, im.mode, im.size)\" '" + path + "'";
+  std::string cmd =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
+      " print(im.format, im.mode, im.size)\" '" +
+      path + "'";
   FILE* pipe = popen(cmd.c_str(), "r");
   char line[128] = {0};
-  if (pipe && fgets(line, sizeof line, pipe)) {}
+  if (pipe && fgets(line, sizeof line, pipe)) {
+  }
   if (pipe) pclose(pipe);
   std::string s(line);
   while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -90,7 +97,8 @@ class WebModeDesktopTest : public ::testing::Test {
 TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
   // A browser window opened by hand before any driver runs.
   auto args = std::vector<std::string>{clickory::testing::CHROMIUM};
-  for (auto& f : clickory::testing::quiet_chromium_flags(tmp.path() / "hand-profile")) args.push_back(f);
+  for (auto& f : clickory::testing::quiet_chromium_flags(tmp.path() / "hand-profile"))
+    args.push_back(f);
   args.push_back("--window-position=700,400");
   args.push_back("--window-size=500,350");
   args.push_back(clickory::testing::data_url(page("By hand", "#ddd", "opened by hand")));
@@ -104,34 +112,39 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
   std::this_thread::sleep_for(std::chrono::duration<double>(2.5 * SCAN_INTERVAL));
 
   const int port = clickory::testing::free_loopback_port();
-  driver = std::make_unique<ChildGroup>(std::vector<std::string>{
-      clickory::testing::CHROMEDRIVER, "--port=" + std::to_string(port), "--allowed-ips=127.0.0.1"});
+  driver = std::make_unique<ChildGroup>(std::vector<std::string>{clickory::testing::CHROMEDRIVER,
+                                                                 "--port=" + std::to_string(port),
+                                                                 "--allowed-ips=127.0.0.1"});
   driver_client = std::make_unique<clickory::testing::WebDriverClient>(port);
   ASSERT_TRUE(eventually([&] { return driver_client->ready(); }, 30s));
-  ASSERT_TRUE(console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
+  ASSERT_TRUE(
+      console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
 
-  nlohmann::json chrome_args = clickory::testing::quiet_chromium_flags(tmp.path() / "driver-profile");
+  nlohmann::json chrome_args =
+      clickory::testing::quiet_chromium_flags(tmp.path() / "driver-profile");
   chrome_args.push_back("--window-position=0,0");
   chrome_args.push_back("--window-size=900,650");
-  driver_client->create_session({{"browserName", "chrome"},
-                                 {"pageLoadStrategy", "normal"},
-                                 {"timeouts", {{"pageLoad", 20000}, {"script", 10000}}},
-                                 {"goog:chromeOptions",
-                                  {{"binary", clickory::testing::CHROMIUM}, {"args", chrome_args}}}});
+  driver_client->create_session(
+      {{"browserName", "chrome"},
+       {"pageLoadStrategy", "normal"},
+       {"timeouts", {{"pageLoad", 20000}, {"script", 10000}}},
+       {"goog:chromeOptions", {{"binary", clickory::testing::CHROMIUM}, {"args", chrome_args}}}});
   driver_client->set_timeouts(20000, 10000);
   driver_client->navigate(clickory::testing::data_url(page("Start", "#eee", "start")));
 
   ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=", 20s, true));
   auto starts = console->lines_starting("[AUTO] Start watcher for hwnd=");
   ASSERT_EQ(starts.size(), 1u) << "only the driver's window is new";
-  WindowHandle hwnd = std::stoull(starts[0].substr(std::string("[AUTO] Start watcher for hwnd=").size()));
+  WindowHandle hwnd =
+      std::stoull(starts[0].substr(std::string("[AUTO] Start watcher for hwnd=").size()));
   for (auto h : hand_windows) EXPECT_NE(h, hwnd) << "the window opened by hand is never tracked";
   EXPECT_NE(starts[0].find((tmp.path() / "captures").string()), std::string::npos);
   platform::current()->activate_window(hwnd);
 
   // The first frame, then the loaded page settles (the tab's icon included).
   ASSERT_TRUE(console->wait_for_line("[WEB][SCREENSHOT] Saved: ", 20s, true));
-  ASSERT_TRUE(eventually([&] { return platform::current()->get_window_text(hwnd).find("Start") == 0; }, 20s));
+  ASSERT_TRUE(eventually(
+      [&] { return platform::current()->get_window_text(hwnd).find("Start") == 0; }, 20s));
   std::this_thread::sleep_for(2s);
   // From here on only scripts change the page, so a state looks the same each time.
   std::size_t before = saved_count(console->lines());
@@ -164,8 +177,11 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
   // window go first and says so; when the scan comes first, its stop request ends the
   // watcher at the start of its next cycle, before it looks at the window.
   auto lines = console->lines();
-  auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
-  const auto closed = at("[WEB] hwnd=" + h + " closed. Stopping."), ended = at("[WEB] Session ended for hwnd=" + h),
+  auto at = [&](const std::string& l) {
+    return std::find(lines.begin(), lines.end(), l) - lines.begin();
+  };
+  const auto closed = at("[WEB] hwnd=" + h + " closed. Stopping."),
+             ended = at("[WEB] Session ended for hwnd=" + h),
              stopped = at("[AUTO] Stop watcher for hwnd=" + h);
   EXPECT_TRUE(closed < ended || stopped < ended) << "the watcher ended for a reason";
   EXPECT_TRUE(console->lines_starting("[WEB][WATCHER ERROR]").empty());

@@ -1,3 +1,5 @@
+#include "web/web_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +8,6 @@
 #include "support/eventually.h"
 #include "tracker/screenshot.h"
 #include "web/browser_names.h"
-#include "web/web_mode.h"
 #include "web_fixture.h"
 
 namespace clickory::web {
@@ -29,15 +30,16 @@ TEST(BrowserNames, NamesComeFromTheLastPathPartInLowerCase) {
       {"firefox", '/', "firefox"},
       {"", '/', ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(executable_name_from_path(c.path, c.separator), c.name) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(executable_name_from_path(c.path, c.separator), c.name) << c.path;
 }
 
 TEST(BrowserNames, WindowsTableHoldsTheInstalledExecutables) {
   const auto& w = windows_executable_names();
   EXPECT_EQ(w.webdrivers, (std::set<std::string>{"chromedriver.exe", "geckodriver.exe",
-                                                  "msedgedriver.exe", "operadriver.exe"}));
+                                                 "msedgedriver.exe", "operadriver.exe"}));
   EXPECT_EQ(w.browsers, (std::set<std::string>{"brave.exe", "chrome.exe", "firefox.exe",
-                                                "msedge.exe", "opera.exe"}));
+                                               "msedge.exe", "opera.exe"}));
   EXPECT_EQ(w.separator, '\\');
 }
 
@@ -45,9 +47,9 @@ TEST(BrowserNames, PosixTableHoldsTheSameProgramsAndTheirLinuxNames) {
   const auto& p = posix_executable_names();
   for (const char* d : {"chromedriver", "geckodriver", "msedgedriver", "operadriver"})
     EXPECT_TRUE(p.webdrivers.count(d)) << d;
-  for (const char* b : {"brave", "chrome", "firefox", "msedge", "opera", "chromium",
-                        "chromium-browser", "google-chrome", "firefox-esr", "brave-browser",
-                        "microsoft-edge"})
+  for (const char* b :
+       {"brave", "chrome", "firefox", "msedge", "opera", "chromium", "chromium-browser",
+        "google-chrome", "firefox-esr", "brave-browser", "microsoft-edge"})
     EXPECT_TRUE(p.browsers.count(b)) << b;
   for (const auto& name : p.browsers) EXPECT_EQ(name.find(".exe"), std::string::npos);
 }
@@ -156,7 +158,8 @@ TEST_F(WebModeTest, OnlyVisibleNonToolWindowsOfBrowserProcessesAreTracked) {
   auto hidden = fake->add_window(hidden_window);
   auto shell = browser("Terminal", 20);
   auto unknown = browser("Unknown", 13);
-  auto no_pid = fake->add_window(clickory::testing::fake_window("No pid", {0, 0, 50, 50}, std::nullopt));
+  auto no_pid =
+      fake->add_window(clickory::testing::fake_window("No pid", {0, 0, 50, 50}, std::nullopt));
   auto upper = browser("Upper case", 12);
   auto firefox = browser("Firefox", 11);
   scan(m);
@@ -238,9 +241,11 @@ TEST_F(WebModeTest, StopEndsRunAndEveryWatcher) {
   auto& m = manager();
   start_driver();
   auto runner = std::thread([&] { m.run(); });
-  ASSERT_TRUE(console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
+  ASSERT_TRUE(
+      console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
   auto win = browser("Page");
-  ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=" + std::to_string(win), std::chrono::seconds(10), true));
+  ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=" + std::to_string(win),
+                                     std::chrono::seconds(10), true));
   auto watcher = m.watchers().at(win);
   all_watchers.push_back(watcher);
   m.stop();
@@ -254,7 +259,8 @@ TEST_F(WebModeTest, StartWebModeReportsAFailureStopsItsWatchersAndReturns) {
   start_driver();
   std::vector<std::string> seen;
   auto runner = std::thread([] { start_web_mode(); });
-  ASSERT_TRUE(console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
+  ASSERT_TRUE(
+      console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
   auto first = browser("First");
   ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=" + std::to_string(first),
                                      std::chrono::seconds(10), true));
@@ -273,7 +279,8 @@ TEST_F(WebModeTest, StopAllWebModesEndsEveryRunningOne) {
   auto a = std::thread([] { start_web_mode(); });
   auto b = std::thread([] { start_web_mode(); });
   ASSERT_TRUE(console->wait_until([](auto& lines) {
-    return std::count(lines.begin(), lines.end(), "[AUTO] Waiting for WebDriver session\xE2\x80\xA6") == 2;
+    return std::count(lines.begin(), lines.end(),
+                      "[AUTO] Waiting for WebDriver session\xE2\x80\xA6") == 2;
   }));
   // Both managers must have registered before they print; stop them all.
   stop_all_web_modes();

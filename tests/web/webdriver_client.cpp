@@ -46,7 +46,8 @@ nlohmann::json WebDriverClient::call(const std::string& method, const std::strin
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   auto reply = nlohmann::json::parse(text, nullptr, false);
   if (status != 200 || reply.is_discarded())
-    throw std::runtime_error(method + " " + path + " gave " + std::to_string(status) + ": " + text.substr(0, 400));
+    throw std::runtime_error(method + " " + path + " gave " + std::to_string(status) + ": " +
+                             text.substr(0, 400));
   return reply.value("value", nlohmann::json());
 }
 
@@ -79,7 +80,9 @@ nlohmann::json WebDriverClient::execute_script(const std::string& script) {
   return call("POST", "/session/" + session_ + "/execute/sync", &body);
 }
 
-void WebDriverClient::close_window() { call("DELETE", "/session/" + session_ + "/window", nullptr); }
+void WebDriverClient::close_window() {
+  call("DELETE", "/session/" + session_ + "/window", nullptr);
+}
 
 void WebDriverClient::delete_session() {
   if (session_.empty()) return;

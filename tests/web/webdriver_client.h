@@ -3,7 +3,6 @@
 // time-out, so a stuck browser fails the test instead of hanging it.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace clickory::testing {
