@@ -102,9 +102,18 @@ TEST_F(X11DesktopMode, MinimisedWindowIsRestoredAndBecomesTheForegroundWindow) {
   TestWindow target({.title = "Minimised target"});
   TestWindow cover({.title = "Cover", .colour = 0x999999});
   target.minimise();
-  ASSERT_FALSE(platform::current()->is_window_visible(target.id()));
+  auto on_desktop = [&] {
+    auto r = platform::current()->get_window_rect(target.id());
+    return r && r->left >= 0;
+  };
+  ASSERT_TRUE(eventually([&] { return !on_desktop(); }));
+  // Like a minimised window on Windows it is still offered by the chooser.
+  auto listed = list_open_windows();
+  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                          [&](auto& entry) { return entry.first == target.id(); }));
+  console.clear();
   bring_window_to_front(target.id());
-  EXPECT_TRUE(eventually([&] { return platform::current()->is_window_visible(target.id()); }));
+  EXPECT_TRUE(eventually(on_desktop));
   EXPECT_TRUE(eventually([&] { return foreground() == platform::WindowHandle(target.id()); }));
   EXPECT_EQ(console.lines(), (std::vector<std::string>{"[INFO] Successfully brought 'Minimised target' to front."}));
 }

@@ -155,15 +155,19 @@ TEST_P(Conformance, ToolWindowsAreMarked) {
   EXPECT_FALSE(p().is_tool_window(open({.title = "document"})));
 }
 
-TEST_P(Conformance, MinimisedWindowIsHiddenOffTheDesktopAndComesBack) {
+TEST_P(Conformance, MinimisedWindowStaysListedOffTheDesktopAndComesBack) {
   WindowHandle w = open({.title = "minimise me", .x = 100, .y = 100});
   driver_->minimise_window(w);
-  EXPECT_FALSE(p().is_window_visible(w));
-  auto rect = p().get_window_rect(w);
-  ASSERT_TRUE(rect);
-  EXPECT_LT(rect->right, 0) << "a grab of its rectangle must not pick up other windows";
+  ASSERT_TRUE(wait_for([&] {
+    auto r = p().get_window_rect(w);
+    return r && r->right < 0;
+  })) << "a grab of its rectangle must not pick up other windows";
+  EXPECT_TRUE(p().is_window_visible(w)) << "a minimised window can still be chosen";
   p().restore_window(w);
-  EXPECT_TRUE(wait_for([&] { return p().is_window_visible(w); }));
+  EXPECT_TRUE(wait_for([&] {
+    auto r = p().get_window_rect(w);
+    return r && r->left >= 0 && p().is_window_visible(w);
+  }));
 }
 
 TEST_P(Conformance, VanishedWindowGivesNothing) {

@@ -49,10 +49,7 @@ class FakeDriver : public DesktopDriver {
   }
 
   void minimise_window(WindowHandle w) override {
-    fake_->update_window(w, [](platform::FakeWindow& fw) {
-      fw.visible = false;
-      fw.rect = Rect{-32000, -32000, -32000 + fw.rect.width(), -32000 + fw.rect.height()};
-    });
+    fake_->update_window(w, [](platform::FakeWindow& fw) { fw.minimised = true; });
     repaint();
   }
 

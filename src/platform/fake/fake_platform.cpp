@@ -180,7 +180,9 @@ std::optional<Rect> FakePlatform::get_window_rect(WindowHandle hwnd) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(hwnd);
   if (it == windows_.end() || it->second.rect_fails) return std::nullopt;
-  return it->second.rect;
+  const Rect& r = it->second.rect;
+  if (it->second.minimised) return Rect{-32000, -32000, -32000 + r.width(), -32000 + r.height()};
+  return r;
 }
 
 VirtualScreen FakePlatform::get_virtual_screen() {
@@ -220,6 +222,7 @@ void FakePlatform::restore_window(WindowHandle hwnd) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) throw PlatformError("invalid window handle " + std::to_string(hwnd));
   it->second.visible = true;
+  it->second.minimised = false;
 }
 
 void FakePlatform::activate_window(WindowHandle hwnd) {

@@ -18,6 +18,7 @@ struct FakeWindow {
   std::optional<ProcessId> pid;
   std::optional<RgbImage> printed;  // what print_window gives; nothing means failure
   bool rect_fails = false;
+  bool minimised = false;  // shown off the desktop, as Windows reports minimised windows
 };
 
 class FakePlatform : public Platform {

@@ -113,9 +113,12 @@ bool window_exists(Desktop& d, Window w) { return w != None && attributes(d, w).
 
 bool window_visible(Desktop& d, Window w) {
   auto a = attributes(d, w);
-  if (!a || a->map_state != IsViewable) return false;
-  auto state = read_longs(d, w, d.atoms.net_wm_state, XA_ATOM);
-  return !contains(state, d.atoms.net_wm_state_hidden);
+  if (!a) return false;
+  if (a->map_state == IsViewable) return true;
+  // An iconified window is unmapped but still one the user can come back to; Windows calls
+  // a minimised window visible too, so it is listed and can be chosen and restored.
+  auto state = read_longs(d, w, d.atoms.wm_state, d.atoms.wm_state);
+  return !state.empty() && state[0] == IconicState;
 }
 
 std::string window_title(Desktop& d, Window w) {
