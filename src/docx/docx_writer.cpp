@@ -5,18 +5,13 @@
 #include <system_error>
 
 #include "common/clock.h"
+#include "common/temporary_file.h"
 #include "docx/package_parts.h"
 #include "docx/zip_archive.h"
 
 namespace clickory::docx {
 namespace {
 
-std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path tmp = path;
-  tmp.replace_filename("." + path.filename().string() + "." + std::to_string(++counter) + ".part");
-  return tmp;
-}
 
 std::string utc_now_w3c() {
   std::time_t secs = std::chrono::system_clock::to_time_t(clock()->now());
@@ -45,7 +40,7 @@ void fill_package(ZipArchive& zip, const Document& document) {
 }  // namespace
 
 void save_docx(const Document& document, const std::filesystem::path& path) {
-  std::filesystem::path tmp = temporary_beside(path);
+  std::filesystem::path tmp = temporary_path_beside(path);
   try {
     ZipArchive zip(tmp);
     fill_package(zip, document);

@@ -1,26 +1,16 @@
 #include "imaging/png_file.h"
 
-#include <atomic>
 #include <system_error>
 
+#include "common/temporary_file.h"
 #include "imaging/vips_image.h"
 
 namespace clickory::imaging {
-namespace {
-
-std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path tmp = path;
-  tmp.replace_filename("." + path.filename().string() + "." + std::to_string(++counter) + ".part");
-  return tmp;
-}
-
-}  // namespace
 
 void write_png(const RgbImage& picture, const std::filesystem::path& path) {
   if (picture.empty()) throw ImageError("cannot save an empty picture");
   VipsRef image = wrap_rgb(picture);
-  std::filesystem::path tmp = temporary_beside(path);
+  std::filesystem::path tmp = temporary_path_beside(path);
   // Level 4 without row filters: on text-heavy desktops the file is smaller than scrot's and
   // the shot stays well within 1.5 times a bare grab plus deflate (bench/shot measures both).
   if (vips_pngsave(image.get(), tmp.string().c_str(), "compression", 4, "filter",

@@ -3,6 +3,7 @@
 #include <memory>
 #include <system_error>
 
+#include "common/temporary_file.h"
 #include "common/console.h"
 #include "imaging/vips_image.h"
 #include "util/gif_encoder.h"
@@ -62,7 +63,7 @@ VipsRef exact_size(VipsRef image, int width, int height) {
 // file; every frame is encoded and dropped at once.
 class FrameSink {
  public:
-  FrameSink(fs::path output, int delay_cs) : tmp_(temporary_output_beside(output)), delay_cs_(delay_cs) {}
+  FrameSink(fs::path output, int delay_cs) : tmp_(temporary_path_beside(output, true)), delay_cs_(delay_cs) {}
   ~FrameSink() {
     if (!done_) {
       encoder_.reset();

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "common/temporary_file.h"
 #include "common/console.h"
 #include "util/video_exporter.h"
 
@@ -76,7 +77,7 @@ void write_video(const std::vector<ScreenshotRecord>& records, const fs::path& t
 bool mp4_export_available() { return true; }
 
 void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const fs::path& output, double duration_per_frame) {
-  fs::path tmp = temporary_output_beside(output);
+  fs::path tmp = temporary_path_beside(output, true);
   try {
     write_video(records, tmp, duration_per_frame);
     fs::rename(tmp, output);

@@ -27,13 +27,6 @@ std::string animation_file_name(const std::optional<std::string>& export_name, b
   return without_endings(*export_name, {".gif", ".mp4", ".avi"}) + ".gif";
 }
 
-fs::path temporary_output_beside(const fs::path& path) {
-  static std::atomic<unsigned> counter{0};
-  fs::path tmp = path;
-  tmp.replace_filename("." + path.stem().string() + "." + std::to_string(++counter) + ".part" +
-                       path.extension().string());
-  return tmp;
-}
 
 std::string export_screenshots_as_video(const std::vector<ScreenshotRecord>& screenshots_data,
                                         const std::string& capture_dir,

@@ -38,8 +38,4 @@ void _export_as_gif(const std::vector<ScreenshotRecord>& records, const std::fil
 void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const std::filesystem::path& output,
                     double duration_per_frame);
 
-// A temporary name beside `path` that keeps its extension, so a failed write never leaves a
-// partial file under the final name.
-std::filesystem::path temporary_output_beside(const std::filesystem::path& path);
-
 }  // namespace clickory::util

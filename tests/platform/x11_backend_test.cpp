@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "event_log.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/x11_test_window.h"
@@ -23,27 +24,7 @@ using platform::Rect;
 
 static auto* const desktop = ::testing::AddGlobalTestEnvironment(new XvfbSession());
 
-constexpr auto TIMEOUT = std::chrono::seconds(5);
-
-template <class Event>
-class EventLog {
- public:
-  void add(const Event& e) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(e);
-    cv_.notify_all();
-  }
-  std::vector<Event> wait_for(size_t count) {
-    std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, TIMEOUT, [&] { return events_.size() >= count; });
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<Event> events_;
-};
+constexpr auto TIMEOUT = EVENT_TIMEOUT;
 
 bool all_pixels_are(const RgbImage& picture, std::uint32_t colour) {
   for (int y = 0; y < picture.height; ++y)

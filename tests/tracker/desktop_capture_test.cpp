@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "support/x11_test_window.h"
 #include "support/xvfb_session.h"
+#include "support/private_home.h"
 #include "tracker/action_hook.h"
 #include "tracker/screenshot.h"
 
@@ -30,21 +31,6 @@ using Clock = std::chrono::steady_clock;
 static auto* const desktop = ::testing::AddGlobalTestEnvironment(new XvfbSession());
 
 // The capture settings create their default folder below HOME on first use.
-class PrivateHome : public ::testing::Environment {
- public:
-  void SetUp() override {
-    home_ = std::make_unique<TempDir>();
-    env_ = std::make_unique<ScopedEnv>("HOME", home_->path().string());
-  }
-  void TearDown() override {
-    env_.reset();
-    home_.reset();
-  }
-
- private:
-  std::unique_ptr<TempDir> home_;
-  std::unique_ptr<ScopedEnv> env_;
-};
 static auto* const home = ::testing::AddGlobalTestEnvironment(new PrivateHome());
 
 constexpr auto SHOT_TIMEOUT = std::chrono::seconds(10);

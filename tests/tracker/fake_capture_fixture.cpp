@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/private_home.h"
 #include "tracker/screenshot.h"
 
 namespace clickory::testing {
@@ -46,22 +47,6 @@ std::vector<std::filesystem::path> FakeCaptureTest::shots() const {
 }
 
 // Every test binary gets a private HOME, so the default capture folder never touches real files.
-class PrivateHome : public ::testing::Environment {
- public:
-  void SetUp() override {
-    home_ = std::make_unique<TempDir>();
-    env_ = std::make_unique<ScopedEnv>("HOME", home_->path().string());
-  }
-  void TearDown() override {
-    env_.reset();
-    home_.reset();
-  }
-
- private:
-  std::unique_ptr<TempDir> home_;
-  std::unique_ptr<ScopedEnv> env_;
-};
-
 const auto* const private_home = ::testing::AddGlobalTestEnvironment(new PrivateHome);
 
 }  // namespace clickory::testing
