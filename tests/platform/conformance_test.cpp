@@ -33,7 +33,7 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     driver_ = GetParam() == "fake" ? make_fake_driver() : make_x11_driver();
   }
   platform::Platform& p() { return driver_->platform(); }
-  WindowHandle open(WindowSpec spec) { return driver_->open_window(spec); }
+  WindowHandle open(WindowSpec wanted) { return driver_->open_window(wanted); }
   Rect centre_of(WindowHandle w) { return driver_->client_rect(w); }
 
   std::unique_ptr<DesktopDriver> driver_;

@@ -28,15 +28,15 @@ class FakeDriver : public DesktopDriver {
 
   platform::Platform& platform() override { return *fake_; }
 
-  WindowHandle open_window(const WindowSpec& spec) override {
+  WindowHandle open_window(const WindowSpec& wanted) override {
     platform::FakeWindow w;
-    w.title = spec.title;
-    w.rect = Rect{spec.x, spec.y, spec.x + spec.width + 2 * FAKE_BORDER,
-                  spec.y + spec.height + FAKE_TITLE + FAKE_BORDER};
-    w.tool = spec.tool;
+    w.title = wanted.title;
+    w.rect = Rect{wanted.x, wanted.y, wanted.x + wanted.width + 2 * FAKE_BORDER,
+                  wanted.y + wanted.height + FAKE_TITLE + FAKE_BORDER};
+    w.tool = wanted.tool;
     w.pid = static_cast<platform::ProcessId>(getpid());
     WindowHandle h = fake_->add_window(w);
-    colours_[h] = spec.colour;
+    colours_[h] = wanted.colour;
     fake_->set_foreground(h);
     repaint();
     return h;
@@ -145,8 +145,8 @@ class X11Driver : public DesktopDriver {
 
   platform::Platform& platform() override { return *platform_; }
 
-  WindowHandle open_window(const WindowSpec& spec) override {
-    auto w = std::make_unique<TestWindow>(spec);
+  WindowHandle open_window(const WindowSpec& wanted) override {
+    auto w = std::make_unique<TestWindow>(wanted);
     WindowHandle h = w->id();
     windows_[h] = std::move(w);
     return h;

@@ -17,8 +17,8 @@ class DesktopDriver {
  public:
   virtual ~DesktopDriver() = default;
   virtual platform::Platform& platform() = 0;
-  // Opens a shown window whose frame starts at spec.x, spec.y.
-  virtual platform::WindowHandle open_window(const WindowSpec& spec) = 0;
+  // Opens a shown window whose frame starts at wanted.x, wanted.y.
+  virtual platform::WindowHandle open_window(const WindowSpec& wanted) = 0;
   virtual void close_window(platform::WindowHandle w) = 0;
   virtual void minimise_window(platform::WindowHandle w) = 0;
   // Where the window's client area and its frame really are (not asked of the platform).

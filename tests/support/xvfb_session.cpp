@@ -1,5 +1,7 @@
 #include "support/xvfb_session.h"
 
+#include "support/child_process.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <fcntl.h>
@@ -23,32 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto START_TIMEOUT = std::chrono::seconds(15);
-
-// Runs argv in a child that dies with us; joins process group `group` (0: a new one).
-pid_t spawn(const std::vector<std::string>& args, pid_t group, int keep_fd = -1) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t parent = getpid();
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    setpgid(0, group);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  setpgid(child, group ? group : child);
-  return child;
-}
 
 // Reads the display number Xvfb writes to -displayfd once it accepts connections.
 std::string read_display_number(int fd, pid_t server) {

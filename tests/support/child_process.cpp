@@ -1,0 +1,38 @@
+#include "support/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace clickory::testing {
+
+// Runs argv in a child that dies with us; joins process group `group` (0: a new one).
+pid_t spawn(const std::vector<std::string>& args, pid_t group, int keep_fd) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    setpgid(0, group);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  setpgid(child, group ? group : child);
+  return child;
+}
+
+}  // namespace clickory::testing
