@@ -184,7 +184,8 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
              ended = at("[WEB] Session ended for hwnd=" + h),
              stopped = at("[AUTO] Stop watcher for hwnd=" + h);
   const auto none = static_cast<decltype(closed)>(lines.size());
-  EXPECT_TRUE(closed < ended || stopped != none) << "the watcher ended for a reason";
+  EXPECT_TRUE(closed == none || closed < ended) << "the close is reported before the end";
+  EXPECT_NE(stopped, none);
   EXPECT_TRUE(console->lines_starting("[WEB][WATCHER ERROR]").empty());
   EXPECT_TRUE(console->lines_starting("[ERROR]").empty());
 }
