@@ -183,7 +183,7 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
   const auto closed = at("[WEB] hwnd=" + h + " closed. Stopping."),
              ended = at("[WEB] Session ended for hwnd=" + h),
              stopped = at("[AUTO] Stop watcher for hwnd=" + h);
-  const auto none = static_cast<decltype(closed)>(lines.size());
+  const std::ptrdiff_t none = static_cast<std::ptrdiff_t>(lines.size());
   EXPECT_TRUE(closed == none || closed < ended) << "the close is reported before the end";
   EXPECT_NE(stopped, none);
   EXPECT_TRUE(console->lines_starting("[WEB][WATCHER ERROR]").empty());
