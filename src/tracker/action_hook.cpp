@@ -81,10 +81,10 @@ void ActionHook::stop() {
 }
 
 bool ActionHook::_is_duplicate_click(double now, int x, int y) const {
-  // Compared in whole microseconds: epoch seconds as doubles would put a press exactly
-  // 0.4 s later on either side of the boundary by rounding.
+  // Compared in whole microseconds: epoch seconds as doubles carry a few tenths of a
+  // microsecond of error, which would put a press exactly 0.4 s later on either side.
   auto micros = [](double seconds) { return std::llround(seconds * 1e6); };
-  if (micros(now) - micros(last_click_time) >= micros(click_debounce_time) || !last_click_pos)
+  if (micros(now - last_click_time) >= micros(click_debounce_time) || !last_click_pos)
     return false;
   return std::abs(x - last_click_pos->first) <= click_position_tolerance &&
          std::abs(y - last_click_pos->second) <= click_position_tolerance;
