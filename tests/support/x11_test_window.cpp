@@ -80,26 +80,26 @@ void set_pid_and_type(Display* d, Window w, bool tool) {
                   PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
 }
 
-void place_exactly(Display* d, Window w, const WindowSpec& spec) {
+void place_exactly(Display* d, Window w, const WindowSpec& wanted) {
   // Without user-given position hints a window manager places windows as it likes.
   XSizeHints hints{};
   hints.flags = USPosition | USSize;
-  hints.x = spec.x;
-  hints.y = spec.y;
-  hints.width = spec.width;
-  hints.height = spec.height;
+  hints.x = wanted.x;
+  hints.y = wanted.y;
+  hints.width = wanted.width;
+  hints.height = wanted.height;
   XSetWMNormalHints(d, w, &hints);
 }
 
 }  // namespace
 
-TestWindow::TestWindow(const WindowSpec& spec) : display_(open_display()) {
-  window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), spec.x, spec.y,
-                                static_cast<unsigned>(spec.width), static_cast<unsigned>(spec.height),
-                                0, 0, spec.colour);
-  set_title(display_, window_, spec.title);
-  set_pid_and_type(display_, window_, spec.tool);
-  place_exactly(display_, window_, spec);
+TestWindow::TestWindow(const WindowSpec& wanted) : display_(open_display()) {
+  window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), wanted.x, wanted.y,
+                                static_cast<unsigned>(wanted.width), static_cast<unsigned>(wanted.height),
+                                0, 0, wanted.colour);
+  set_title(display_, window_, wanted.title);
+  set_pid_and_type(display_, window_, wanted.tool);
+  place_exactly(display_, window_, wanted);
   bool shown = false;
   // Under load a window manager can take seconds for its first window, and one still
   // starting up can miss a map request: map again now and then until it is framed.
@@ -113,7 +113,7 @@ TestWindow::TestWindow(const WindowSpec& spec) : display_(open_display()) {
              has_property(display_, window_, "WM_STATE");
     }, std::chrono::seconds(5));
   }
-  if (!shown) throw std::runtime_error("test window \"" + spec.title + "\" was never shown");
+  if (!shown) throw std::runtime_error("test window \"" + wanted.title + "\" was never shown");
 }
 
 TestWindow::~TestWindow() {

@@ -23,7 +23,7 @@ struct WindowSpec {
 class TestWindow {
  public:
   // Opens, maps and waits until the window manager has framed and shown the window.
-  explicit TestWindow(const WindowSpec& spec = {});
+  explicit TestWindow(const WindowSpec& wanted = {});
   ~TestWindow();
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;

@@ -204,12 +204,12 @@ class ForeignThreadWindow {
  public:
   ForeignThreadWindow() {
     thread_ = std::thread([this] {
-      WindowSpec spec;
-      spec.title = "Clickory - foreign thread";
-      spec.x = 600;
-      spec.y = 400;
-      HWND hwnd = CreateWindowExW(0, kClassName, wide(spec.title).c_str(), spec.style, spec.x,
-                                  spec.y, spec.width, spec.height, nullptr, nullptr,
+      WindowSpec wanted;
+      wanted.title = "Clickory - foreign thread";
+      wanted.x = 600;
+      wanted.y = 400;
+      HWND hwnd = CreateWindowExW(0, kClassName, wide(wanted.title).c_str(), wanted.style, wanted.x,
+                                  wanted.y, wanted.width, wanted.height, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
       {
         std::lock_guard lock(mutex_);
