@@ -210,6 +210,12 @@ constexpr ModeRow MODE_ROWS[] = {
     {"No Screenshots", "none", "Disable screenshot capture"},
 };
 
+// The radio buttons and the check box share one flat look on the white card.
+void apply_indicator_look(tk::Interpreter& tk, const std::string& path) {
+  tk.call({path, "configure", "-font", font(10), "-bg", CARD, "-highlightthickness", 0, "-bd", 0,
+           "-selectcolor", CARD});
+}
+
 void build_mode_card(tk::Interpreter& tk, MainWindow& w) {
   std::string card = create_card(tk, w.content, BACKGROUND);
   card_title(tk, card, "Screenshot Mode");
@@ -228,18 +234,9 @@ void build_mode_card(tk::Interpreter& tk, MainWindow& w) {
              MODE_VAR,
              "-value",
              m.value,
-             "-font",
-             font(10),
-             "-bg",
-             CARD,
-             "-highlightthickness",
-             0,
-             "-bd",
-             0,
-             "-selectcolor",
-             CARD,
              "-command",
              command_script(tk, {"clickory_on_mode", m.value})});
+    apply_indicator_look(tk, w.mode_radios[i]);
     tk.call({"pack", w.mode_radios[i], "-side", "left"});
     std::string description = std::string("  \xE2\x80\x94  ") + m.description;  // em dash
     tk.call({"label", row + ".description", "-text", description, "-font", font(9), "-fg",
@@ -258,18 +255,9 @@ void build_mode_card(tk::Interpreter& tk, MainWindow& w) {
            1,
            "-offvalue",
            0,
-           "-font",
-           font(10),
-           "-bg",
-           CARD,
-           "-highlightthickness",
-           0,
-           "-bd",
-           0,
-           "-selectcolor",
-           CARD,
            "-command",
            "clickory_on_toggle_marker"});
+  apply_indicator_look(tk, w.marker_check);
   tk.call({"pack", w.marker_check, "-anchor", "w", "-padx", 20, "-pady", pair(3, 12)});
 }
 
