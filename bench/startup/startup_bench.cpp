@@ -73,6 +73,7 @@ double time_to_window(const std::vector<std::string>& argv, const fs::path& home
                       const fs::path& cwd, const std::string& title) {
   Display* d = XOpenDisplay(nullptr);
   auto start = Clock::now();
+  std::fflush(stdout);  // the child must not print what is still buffered here
   pid_t pid = fork();
   if (pid == 0) {
     setenv("HOME", home.c_str(), 1);
@@ -103,6 +104,7 @@ double time_to_window(const std::vector<std::string>& argv, const fs::path& home
 double time_to_fail(const std::vector<std::string>& argv, const fs::path& home,
                     const fs::path& cwd) {
   auto start = Clock::now();
+  std::fflush(stdout);  // the child must not print what is still buffered here
   pid_t pid = fork();
   if (pid == 0) {
     setenv("HOME", home.c_str(), 1);
