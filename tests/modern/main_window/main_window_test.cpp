@@ -328,6 +328,19 @@ TEST_F(MainWindowTest, DesktopModeSetsTheFolderAndTheStartTime) {
   EXPECT_EQ(desktop_runs_, 2);
 }
 
+TEST_F(MainWindowTest, CaptureFolderRemovedWhileOpenIsMadeAgainAtTheNextStart) {
+  const fs::path folder = dir_ / "gone";
+  window_->capture_dir_input->setText(QString::fromStdString(folder.string()));
+  window_->_launch_desktop_mode();
+  fs::remove_all(folder);
+  BoxAnswerer answers;
+  click(window_->web_mode_button);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(tracker::get_capture_directory(), folder.string());
+  ASSERT_EQ(answers.boxes.size(), 1u);
+  EXPECT_EQ(answers.boxes[0].title, "Web Mode Started");
+}
+
 TEST_F(MainWindowTest, UnusableCaptureFolderIsToldAndStartsNothing) {
   std::ofstream(dir_ / "file") << "x";
   window_->capture_dir_input->setText(QString::fromStdString((dir_ / "file" / "sub").string()));
