@@ -68,8 +68,26 @@ bool mapped(Display* d, const std::string& title) {
   return found;
 }
 
-// Milliseconds from fork until the window is viewable; the process is killed afterwards.
-double time_to_window(const std::vector<std::string>& argv, const fs::path& home,
+// Milliseconds of processor time the process has used so far, all its live threads
+// together. Unlike the wall-clock time it hardly moves when other work shares the machine.
+double cpu_ms(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double on_cpu = 0;
+    if (stat >> on_cpu) ns += on_cpu;
+  }
+  return ns / 1e6;
+}
+
+struct Timing {
+  double wall_ms = -1;  // from fork until the window is viewable
+  double cpu_ms = -1;   // processor time used by then
+};
+
+// Starts the program and times it until its window is viewable; it is killed afterwards.
+Timing time_to_window(const std::vector<std::string>& argv, const fs::path& home,
                       const fs::path& cwd, const std::string& title) {
   Display* d = XOpenDisplay(nullptr);
   auto start = Clock::now();
@@ -85,10 +103,11 @@ double time_to_window(const std::vector<std::string>& argv, const fs::path& home
     execv(args[0], args.data());
     _exit(127);
   }
-  double ms = -1;
+  Timing t;
   while (std::chrono::duration<double>(Clock::now() - start).count() < 20) {
     if (mapped(d, title)) {
-      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      t.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      t.cpu_ms = cpu_ms(pid);
       break;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -96,7 +115,7 @@ double time_to_window(const std::vector<std::string>& argv, const fs::path& home
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   XCloseDisplay(d);
-  return ms;
+  return t;
 }
 
 // Milliseconds until the program gives up on a display that does not exist: the cost of
@@ -142,23 +161,29 @@ bool compare(const char* heading, const char* ours_name, const std::vector<std::
              const std::string& ours_title, const char* floor_name,
              const std::vector<std::string>& floor, const std::string& floor_title,
              double goal, int rounds, const fs::path& home, const fs::path& cwd) {
-  std::vector<double> ours_ms, floor_ms;
+  std::vector<double> ours_ms, floor_ms, ours_cpu, floor_cpu;
   for (int i = 0; i < rounds + 1; ++i) {
-    double f = time_to_window(floor, home, cwd, floor_title);
-    double o = time_to_window(ours, home, cwd, ours_title);
-    if (f < 0 || o < 0) {
+    Timing f = time_to_window(floor, home, cwd, floor_title);
+    Timing o = time_to_window(ours, home, cwd, ours_title);
+    if (f.wall_ms < 0 || o.wall_ms < 0) {
       std::fprintf(stderr, "%s: a window did not appear\n", heading);
       return false;
     }
     if (i == 0) continue;  // warms the file cache for both
-    floor_ms.push_back(f);
-    ours_ms.push_back(o);
+    floor_ms.push_back(f.wall_ms);
+    ours_ms.push_back(o.wall_ms);
+    floor_cpu.push_back(f.cpu_ms);
+    ours_cpu.push_back(o.cpu_ms);
   }
   std::printf("%s, median of %d rounds\n", heading, rounds);
   print_row(ours_name, ours_ms);
   print_row(floor_name, floor_ms);
   std::printf("  %-34s %8.2fx  (goal: within %.1fx)\n", "ratio",
               spread(ours_ms).median / spread(floor_ms).median, goal);
+  std::printf(" processor time used until then (steadier on a busy machine)\n");
+  print_row(ours_name, ours_cpu);
+  print_row(floor_name, floor_cpu);
+  std::printf("  %-34s %8.2fx\n", "ratio", spread(ours_cpu).median / spread(floor_cpu).median);
   return true;
 }
 
