@@ -10,10 +10,14 @@
 #include "common/process_exit.h"
 #include "launcher/modern_front_end.h"
 #include "launcher/start_up.h"
+#include "platform/display_session.h"
 #include "tracker/screenshot.h"
 
 int main(int argc, char** argv) {
   using namespace clickory;
+  // Before anything talks to the display: the Tk chooser thread, the capture threads and
+  // Qt all share the window system's client library.
+  platform::prepare_display_for_threads();
   try {
     tracker::initialize_capture_settings();
   } catch (const std::exception& e) {

@@ -68,11 +68,30 @@ bool mapped(Display* d, const std::string& title) {
   return found;
 }
 
-// Milliseconds from fork until the window is viewable; the process is killed afterwards.
-double time_to_window(const std::vector<std::string>& argv, const fs::path& home,
+// Milliseconds of processor time the process has used so far, all its live threads
+// together. Unlike the wall-clock time it hardly moves when other work shares the machine.
+double cpu_ms(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double on_cpu = 0;
+    if (stat >> on_cpu) ns += on_cpu;
+  }
+  return ns / 1e6;
+}
+
+struct Timing {
+  double wall_ms = -1;  // from fork until the window is viewable
+  double cpu_ms = -1;   // processor time used by then
+};
+
+// Starts the program and times it until its window is viewable; it is killed afterwards.
+Timing time_to_window(const std::vector<std::string>& argv, const fs::path& home,
                       const fs::path& cwd, const std::string& title) {
   Display* d = XOpenDisplay(nullptr);
   auto start = Clock::now();
+  std::fflush(stdout);  // the child must not print what is still buffered here
   pid_t pid = fork();
   if (pid == 0) {
     setenv("HOME", home.c_str(), 1);
@@ -84,10 +103,11 @@ double time_to_window(const std::vector<std::string>& argv, const fs::path& home
     execv(args[0], args.data());
     _exit(127);
   }
-  double ms = -1;
+  Timing t;
   while (std::chrono::duration<double>(Clock::now() - start).count() < 20) {
     if (mapped(d, title)) {
-      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      t.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      t.cpu_ms = cpu_ms(pid);
       break;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -95,7 +115,7 @@ double time_to_window(const std::vector<std::string>& argv, const fs::path& home
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   XCloseDisplay(d);
-  return ms;
+  return t;
 }
 
 // Milliseconds until the program gives up on a display that does not exist: the cost of
@@ -103,6 +123,7 @@ double time_to_window(const std::vector<std::string>& argv, const fs::path& home
 double time_to_fail(const std::vector<std::string>& argv, const fs::path& home,
                     const fs::path& cwd) {
   auto start = Clock::now();
+  std::fflush(stdout);  // the child must not print what is still buffered here
   pid_t pid = fork();
   if (pid == 0) {
     setenv("HOME", home.c_str(), 1);
@@ -120,9 +141,60 @@ double time_to_fail(const std::vector<std::string>& argv, const fs::path& home,
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
+struct Spread {
+  double median, min, max;
+};
+
+Spread spread(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return {v[v.size() / 2], v.front(), v.back()};
+}
+
+void print_row(const char* name, const std::vector<double>& times) {
+  Spread s = spread(times);
+  std::printf("  %-34s %8.1f ms  (min %.1f, max %.1f)\n", name, s.median, s.min, s.max);
+}
+
+// Times both sides alternately (after one warm-up round each) and prints them with the
+// ratio of their medians. False when a window did not appear.
+bool compare(const char* heading, const char* ours_name, const std::vector<std::string>& ours,
+             const std::string& ours_title, const char* floor_name,
+             const std::vector<std::string>& floor, const std::string& floor_title,
+             double goal, int rounds, const fs::path& home, const fs::path& cwd) {
+  std::vector<double> ours_ms, floor_ms, ours_cpu, floor_cpu;
+  for (int i = 0; i < rounds + 1; ++i) {
+    Timing f = time_to_window(floor, home, cwd, floor_title);
+    Timing o = time_to_window(ours, home, cwd, ours_title);
+    if (f.wall_ms < 0 || o.wall_ms < 0) {
+      std::fprintf(stderr, "%s: a window did not appear\n", heading);
+      return false;
+    }
+    if (i == 0) continue;  // warms the file cache for both
+    floor_ms.push_back(f.wall_ms);
+    ours_ms.push_back(o.wall_ms);
+    floor_cpu.push_back(f.cpu_ms);
+    ours_cpu.push_back(o.cpu_ms);
+  }
+  std::printf("%s, median of %d rounds\n", heading, rounds);
+  print_row(ours_name, ours_ms);
+  print_row(floor_name, floor_ms);
+  std::printf("  %-34s %8.2fx  (goal: within %.1fx)\n", "ratio",
+              spread(ours_ms).median / spread(floor_ms).median, goal);
+  std::printf(" processor time used until then (steadier on a busy machine)\n");
+  print_row(ours_name, ours_cpu);
+  print_row(floor_name, floor_cpu);
+  std::printf("  %-34s %8.2fx\n", "ratio", spread(ours_cpu).median / spread(floor_cpu).median);
+  return true;
+}
+
+// The program laid out as installed, with the modern front end chosen.
+fs::path modern_layout(const fs::path& dir) {
+  const fs::path built = fs::path(CLICKORY_PROGRAM).parent_path();
+  fs::create_directories(dir);
+  for (const char* file : {"clickory", "libclickory_modern.so", "clickory.ico"})
+    fs::copy_file(built / file, dir / file, fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "ui_config.json") << R"({"ui_framework": "qt"})";
+  return dir / "clickory";
 }
 
 }  // namespace
@@ -134,38 +206,32 @@ int main(int argc, char** argv) {
   clickory::testing::PrivateDesktop desktop;
   desktop.start(1280, 1024);
   clickory::testing::TempDir dir;
-  fs::create_directories(dir / "home");
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
   fs::path script = dir / "floor.tcl";
   std::ofstream(script) << "wm title . {Clickory bench floor}\nwm geometry . 950x750\n";
+  const std::string title = "Clickory - Every Step on Record";
 
-  std::vector<double> ours, floor, ours_bare, floor_bare;
-  for (int i = 0; i < rounds + 1; ++i) {
-    double f = time_to_window({"/usr/bin/wish", script.string()}, dir / "home", dir.path(),
-                              "Clickory bench floor");
-    double o = time_to_window({CLICKORY_PROGRAM}, dir / "home", dir.path(),
-                              "Clickory - Every Step on Record");
-    if (i == 0) continue;  // warm the file cache for both
-    if (f < 0 || o < 0) {
-      std::fprintf(stderr, "a window did not appear\n");
-      return 1;
-    }
-    floor.push_back(f);
-    ours.push_back(o);
-    floor_bare.push_back(
-        time_to_fail({"/usr/bin/wish", script.string()}, dir / "home", dir.path()));
-    ours_bare.push_back(time_to_fail({CLICKORY_PROGRAM}, dir / "home", dir.path()));
+  // The build tree ships ui_config.json choosing the classic front end.
+  if (!compare("classic start-up to mapped main window", "clickory (classic window)",
+               {CLICKORY_PROGRAM}, title, "wish, empty 950x750 window",
+               {"/usr/bin/wish", script.string()}, "Clickory bench floor", 1.5, rounds, home,
+               dir.path()))
+    return 1;
+  std::vector<double> ours_bare, floor_bare;
+  for (int i = 0; i < rounds; ++i) {
+    floor_bare.push_back(time_to_fail({"/usr/bin/wish", script.string()}, home, dir.path()));
+    ours_bare.push_back(time_to_fail({CLICKORY_PROGRAM}, home, dir.path()));
   }
-  double m_ours = median(ours), m_floor = median(floor);
-  std::printf("start-up to mapped main window, median of %d rounds\n", rounds);
-  std::printf("  clickory (classic window)  %8.1f ms  (min %.1f, max %.1f)\n", m_ours,
-              *std::min_element(ours.begin(), ours.end()),
-              *std::max_element(ours.begin(), ours.end()));
-  std::printf("  wish, empty 950x750 window %8.1f ms  (min %.1f, max %.1f)\n", m_floor,
-              *std::min_element(floor.begin(), floor.end()),
-              *std::max_element(floor.begin(), floor.end()));
-  std::printf("  ratio                      %8.2fx  (goal: within 1.5x)\n", m_ours / m_floor);
   std::printf("without a display (program and libraries loaded, Tcl started, no window)\n");
-  std::printf("  clickory                   %8.1f ms\n", median(ours_bare));
-  std::printf("  wish                       %8.1f ms\n", median(floor_bare));
+  print_row("clickory", ours_bare);
+  print_row("wish", floor_bare);
+
+#if defined(QT_FLOOR_PROGRAM)
+  if (!compare("modern start-up to mapped main window", "clickory (modern window)",
+               {modern_layout(dir / "app").string()}, title, "Qt, empty 950x750 QMainWindow",
+               {QT_FLOOR_PROGRAM}, "Clickory bench floor Qt", 1.3, rounds, home, dir.path()))
+    return 1;
+#endif
   return 0;
 }

@@ -2,9 +2,12 @@
 
 #include <mutex>
 
+#include "imaging/vips_loader.h"
+
 namespace clickory::imaging {
 
 void ensure_vips() {
+  load_vips_library();
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] {

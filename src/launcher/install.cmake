@@ -7,6 +7,11 @@
 #   Windows: <prefix>/{clickory.exe, ui_config.json, clickory.ico}
 # The modern front end's library, when built, goes into the same directory as the program.
 set(_resources ${PROJECT_SOURCE_DIR}/resources)
+# The build tree has the same layout, so a run of the built program reads the shipped
+# ui_config.json and shows the icon, as an installed one does.
+foreach(_file ui_config.json clickory.ico clickory.png)
+  configure_file(${_resources}/${_file} ${CMAKE_CURRENT_BINARY_DIR}/${_file} COPYONLY)
+endforeach()
 if(WIN32)
   set(CLICKORY_INSTALL_APPDIR .)
 else()

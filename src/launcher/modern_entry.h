@@ -26,7 +26,16 @@ struct ClickoryModernStartFailure {
 typedef int (*ClickoryModernMain)(int argc, char** argv,
                                   struct ClickoryModernStartFailure* failure);
 
+// The library exports this function under the name CLICKORY_MODERN_CHECK. The program calls
+// it before the entry: it returns 0 when the front end can start here (a display is reachable
+// and Qt's platform plugin for it loads), otherwise fills failure->message with the reason
+// and returns CLICKORY_MODERN_START_FAILED. Qt ends the whole process when it cannot make its
+// application object, so this is the last point at which the classic front end can still
+// take over.
+typedef int (*ClickoryModernCheck)(struct ClickoryModernStartFailure* failure);
+
 #define CLICKORY_MODERN_ENTRY "clickory_modern_main"
+#define CLICKORY_MODERN_CHECK "clickory_modern_check"
 #define CLICKORY_MODERN_LIBRARY_BASE "clickory_modern"
 #define CLICKORY_MODERN_START_FAILED (-1)
 

@@ -26,6 +26,20 @@ ClickoryModernMain load_entry(platform::DynamicLibrary& library) {
   return reinterpret_cast<ClickoryModernMain>(library.symbol(CLICKORY_MODERN_ENTRY));
 }
 
+ClickoryModernCheck load_check(platform::DynamicLibrary& library) {
+  return reinterpret_cast<ClickoryModernCheck>(library.symbol(CLICKORY_MODERN_CHECK));
+}
+
+// Raises ModernLoadError when the library says the front end cannot start here.
+void run_check(ClickoryModernCheck check, const fs::path& library_path) {
+  ClickoryModernStartFailure failure{};
+  if (check(&failure) != CLICKORY_MODERN_START_FAILED) return;
+  failure.message[sizeof failure.message - 1] = '\0';
+  throw ModernLoadError(failure.message, "LibraryLoadError",
+                        {"main (launcher)", "run_modern_front_end",
+                         std::string(CLICKORY_MODERN_CHECK) + " (" + library_path.string() + ")"});
+}
+
 }  // namespace
 
 fs::path modern_library_path() {
@@ -36,14 +50,21 @@ fs::path modern_library_path() {
 int run_modern_front_end(const fs::path& library_path, int argc, char** argv) {
   std::unique_ptr<platform::DynamicLibrary> library;
   ClickoryModernMain entry = nullptr;
+  ClickoryModernCheck check = nullptr;
   try {
     library = platform::DynamicLibrary::open(library_path);
     entry = load_entry(*library);
+    check = load_check(*library);
   } catch (const platform::LibraryLoadError& e) {
     throw ModernLoadError(
         e.what(), "LibraryLoadError",
         {"main (launcher)", "run_modern_front_end", "load " + library_path.string()});
   }
+  // Whatever happens next, the library stays loaded: the check may have started Qt's
+  // machinery (plugin loaders, caches), and unloading Qt underneath it is what would crash;
+  // the process ends soon after the front end returns in any case.
+  (void)library.release();
+  run_check(check, library_path);
   ClickoryModernStartFailure failure{};
   int code = entry(argc, argv, &failure);
   if (code == CLICKORY_MODERN_START_FAILED) {
@@ -55,9 +76,6 @@ int run_modern_front_end(const fs::path& library_path, int argc, char** argv) {
     for (auto& frame : split_lines(failure.trace)) frames.push_back(frame);
     throw ModernStartError(failure.message, "StartError", std::move(frames));
   }
-  // The library stays loaded: the process ends right after the front end returns, and
-  // unloading Qt while its threads wind down is what would crash.
-  (void)library.release();
   return code;
 }
 

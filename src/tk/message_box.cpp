@@ -30,7 +30,14 @@ void message_box(BoxKind kind, const std::string& title, const std::string& text
     // on the same thread would release each other. One at a time, in call order.
     static std::mutex one_at_a_time;
     std::lock_guard lock(one_at_a_time);
-    run_on_tk_thread([&](Interpreter& tk) { return show(tk, kind, title, text); });
+    run_on_tk_thread([&](Interpreter& tk) {
+      std::string answer = show(tk, kind, title, text);
+      // The Tk thread's interpreter serves many boxes: without a full update here, a
+      // dismissed box can stay on screen, holding its grab and swallowing clicks, while the
+      // caller (the Qt window's thread) goes on.
+      tk.call({"update"});
+      return answer;
+    });
   } catch (const std::exception& e) {
     console::line("[ERROR] Could not show message box '" + title + "': " + e.what());
   }

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "util/curl_loader.h"
+
 namespace clickory::util {
 namespace {
 
@@ -31,6 +33,11 @@ struct HeaderListDeleter {
 };
 
 void ensure_curl() {
+  try {
+    load_curl_library();
+  } catch (const std::exception& e) {
+    throw ExchangeError(e.what());
+  }
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }

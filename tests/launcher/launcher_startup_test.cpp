@@ -34,7 +34,18 @@ class ProgramRun : public ::testing::Test {
   fs::path home() const { return dir_ / "home"; }
   fs::path cwd() const { return dir_ / "cwd"; }
   void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-  std::unique_ptr<RunningProgram> start(const fs::path& program = CLICKORY_PROGRAM) {
+  // The built program alone in a folder of its own: without the files the build puts beside
+  // it, it reads ui_config.json from the working directory and finds no modern front end.
+  fs::path bare_program() {
+    fs::path program = dir_ / "bare" / fs::path(CLICKORY_PROGRAM).filename();
+    if (!fs::exists(program)) {
+      fs::create_directories(program.parent_path());
+      fs::copy_file(CLICKORY_PROGRAM, program);
+    }
+    return program;
+  }
+  std::unique_ptr<RunningProgram> start(fs::path program = {}) {
+    if (program.empty()) program = bare_program();
     return std::make_unique<RunningProgram>(program, cwd(),
                                             std::map<std::string, std::string>{{"HOME", home()}});
   }
@@ -112,13 +123,26 @@ TEST_F(ProgramRun, CaptureDirectoryThatCannotBeMadeStopsTheStart) {
       << lines[0];
 }
 
+TEST_F(ProgramRun, BuiltProgramReadsTheShippedConfigBesideItself) {
+  const fs::path built = fs::path(CLICKORY_PROGRAM).parent_path();
+  for (const char* file : {"ui_config.json", "clickory.ico", "libclickory_modern.so"})
+    EXPECT_TRUE(fs::is_regular_file(built / file)) << file;
+  write(cwd() / "ui_config.json", R"({"ui_framework": "gtk"})");
+  auto program = start(CLICKORY_PROGRAM);
+  EXPECT_EQ(close_main_window(*program), 0);
+  auto lines = program->output_lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_NE(lines[3], "UI Framework: GTK") << "the working directory's file was read";
+}
+
 TEST_F(ProgramRun, InstalledProgramReadsTheConfigBesideItself) {
   fs::path prefix = dir_ / "prefix";
   int status = -1;
   run_program({"cmake", "--install", CLICKORY_BUILD_DIR, "--prefix", prefix.string()}, &status);
   ASSERT_EQ(status, 0);
   fs::path app = prefix / "lib" / "clickory";
-  for (const char* file : {"clickory", "ui_config.json", "clickory.ico", "clickory.png"})
+  for (const char* file :
+       {"clickory", "ui_config.json", "clickory.ico", "clickory.png", "libclickory_modern.so"})
     EXPECT_TRUE(fs::is_regular_file(app / file)) << file;
   EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "applications" / "clickory.desktop"));
   ASSERT_TRUE(fs::is_symlink(prefix / "bin" / "clickory"));
@@ -132,7 +156,9 @@ TEST_F(ProgramRun, InstalledProgramReadsTheConfigBesideItself) {
   auto lines = program->output_lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[3], "UI Framework: QT");
-  EXPECT_TRUE(program->wait_for_line(FALLBACK, std::chrono::seconds(0)));
+  EXPECT_TRUE(program->wait_for_line("[LAUNCHER] Starting Clickory with the modern UI (Qt)...",
+                                     std::chrono::seconds(0)));
+  EXPECT_FALSE(program->wait_for_line(FALLBACK, std::chrono::seconds(0)));
 }
 
 }  // namespace

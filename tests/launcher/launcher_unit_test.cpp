@@ -172,6 +172,20 @@ TEST_F(StartUp, LibraryWithoutTheEntryIsALoadFailure) {
   EXPECT_NE(lines[1].find("clickory_modern_main"), std::string::npos) << lines[1];
 }
 
+TEST_F(StartUp, RefusedCheckIsALoadFailureAndTheEntryNeverRuns) {
+  write_config(R"({"ui_framework": "qt"})");
+  ScopedEnv marker("STUB_MARKER", (dir_ / "ran").string());
+  ConsoleCapture console;
+  EXPECT_EQ(run(stub("libstub_modern_refuses.so")), 0);
+  EXPECT_EQ(classic_runs_, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "ran"));
+  auto lines = after_banner(console);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "[ERROR] Could not load the modern UI (Qt): no usable display");
+  EXPECT_EQ(lines[lines.size() - 3], "LibraryLoadError: no usable display");
+  EXPECT_EQ(lines.back(), "[LAUNCHER] Falling back to the classic UI (Tk)...");
+}
+
 TEST_F(StartUp, FailureWhileStartingFallsBackWithItsTrace) {
   write_config(R"({"ui_framework": "qt"})");
   ConsoleCapture console;

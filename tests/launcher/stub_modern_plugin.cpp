@@ -7,6 +7,17 @@
 
 #include "launcher/modern_entry.h"
 
+extern "C" __attribute__((visibility("default"))) int clickory_modern_check(
+    ClickoryModernStartFailure* failure) {
+#if defined(STUB_CHECK_FAILS)
+  std::snprintf(failure->message, sizeof failure->message, "%s", "no usable display");
+  return CLICKORY_MODERN_START_FAILED;
+#else
+  (void)failure;
+  return 0;
+#endif
+}
+
 extern "C" __attribute__((visibility("default"))) int clickory_modern_main(
     int, char**, ClickoryModernStartFailure* failure) {
 #if defined(STUB_START_FAILS)
