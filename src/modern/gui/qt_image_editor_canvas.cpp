@@ -91,6 +91,7 @@ void ImageEditorCanvas::clear() {
 }
 
 void ImageEditorCanvas::redraw() {
+  end_live_stroke();
   pixmap_ = original_pixmap_;
   if (!shapes_.empty()) {
     QPainter painter(&pixmap_);
@@ -105,6 +106,7 @@ void ImageEditorCanvas::redraw() {
 void ImageEditorCanvas::redraw_region(const QRect& area) {
   const QRect clip = area & pixmap_.rect();
   if (clip.isEmpty()) return;
+  end_live_stroke();
   {
     QPainter painter(&pixmap_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -174,14 +176,14 @@ void ImageEditorCanvas::mouseMoveEvent(QMouseEvent* event) {
 
 void ImageEditorCanvas::paint_live_segment(QPoint to) {
   current_stroke_points_.push_back(to);
-  {
-    QPainter painter(&pixmap_);
-    painter.setPen(stroke_pen(drawing_mode_, pen_color_, pen_width_, transparency_));
-    painter.drawLine(last_point_, to);
-  }
+  if (!stroke_painter_) stroke_painter_ = std::make_unique<QPainter>(&pixmap_);
+  stroke_painter_->setPen(stroke_pen(drawing_mode_, pen_color_, pen_width_, transparency_));
+  stroke_painter_->drawLine(last_point_, to);
   update(segment_bounds(last_point_, to, pen_width_));
   last_point_ = to;
 }
+
+void ImageEditorCanvas::end_live_stroke() { stroke_painter_.reset(); }
 
 void ImageEditorCanvas::move_selected(QPoint to) {
   const std::size_t index = *selected_shape_index_;
@@ -194,6 +196,7 @@ void ImageEditorCanvas::move_selected(QPoint to) {
 void ImageEditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !drawing_) return;
   const QPoint end = event->position().toPoint();
+  end_live_stroke();
   if (shape_tool_.isEmpty()) {
     if (current_stroke_points_.size() > 1) {
       shapes_.push_back(modern::Shape{.type = ShapeType::stroke,

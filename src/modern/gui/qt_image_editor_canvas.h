@@ -2,6 +2,7 @@
 // The drawing surface of the image editor: one screenshot at its natural size with an ordered
 // list of annotations over the untouched base image.
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPoint>
 #include <QString>
 
@@ -66,6 +68,7 @@ class ImageEditorCanvas : public QLabel {
   QRect preview_bounds() const;
   void paint_preview(QPainter& painter) const;
   void paint_live_segment(QPoint to);
+  void end_live_stroke();
   void move_selected(QPoint to);
   void redraw_region(const QRect& area);
 
@@ -82,6 +85,9 @@ class ImageEditorCanvas : public QLabel {
   bool drawing_ = false;
   QPoint last_point_{0, 0};
   std::vector<QPoint> current_stroke_points_;
+  // Open on the working image for the whole freehand drag, so a pointer move costs only its
+  // segment; closed before anything else paints or replaces the working image.
+  std::unique_ptr<QPainter> stroke_painter_;
   std::optional<std::size_t> selected_shape_index_;
   std::optional<QPoint> preview_end_point_;
 
