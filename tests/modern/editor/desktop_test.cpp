@@ -58,13 +58,26 @@ void annotate(ImageEditorDialog& editor) {
   QTest::mouseMove(canvas, {700, 420});
 }
 
-TEST(EditorOnDesktop, LargeShotScrollsOverTheDarkBackground) {
+// The editor shown on a plain light shot of `size`.
+class EditorOnDesktop : public ::testing::Test {
+ protected:
+  ImageEditorDialog& open(const std::string& name, QSize size) {
+    const fs::path path = dir / name;
+    write_image(path, size, QColor(235, 240, 245));
+    editor_ = std::make_unique<ImageEditorDialog>(QString::fromStdString(path.string()));
+    editor_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(editor_.get()));
+    return *editor_;
+  }
+
   clickory::testing::TempDir dir;
-  const fs::path path = dir / "screenshot_20240101_120000_000000.png";
-  write_image(path, {2400, 1600}, QColor(235, 240, 245));
-  ImageEditorDialog editor(QString::fromStdString(path.string()));
-  editor.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+
+ private:
+  std::unique_ptr<ImageEditorDialog> editor_;
+};
+
+TEST_F(EditorOnDesktop, LargeShotScrollsOverTheDarkBackground) {
+  ImageEditorDialog& editor = open("screenshot_20240101_120000_000000.png", {2400, 1600});
   annotate(editor);
   const QImage picture = grab_from_screen(&editor, "large_shot");
   QTest::mouseRelease(editor.canvas(), Qt::LeftButton, {}, {700, 420});
@@ -79,13 +92,8 @@ TEST(EditorOnDesktop, LargeShotScrollsOverTheDarkBackground) {
   EXPECT_EQ(editor.canvas()->shapes().size(), 8u);
 }
 
-TEST(EditorOnDesktop, SmallShotSitsTopLeft) {
-  clickory::testing::TempDir dir;
-  const fs::path path = dir / "small.png";
-  write_image(path, {300, 200}, QColor(235, 240, 245));
-  ImageEditorDialog editor(QString::fromStdString(path.string()));
-  editor.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+TEST_F(EditorOnDesktop, SmallShotSitsTopLeft) {
+  ImageEditorDialog& editor = open("small.png", {300, 200});
   find_button(&editor, "Line")->click();
   drag(editor.canvas(), {{10, 190}, {290, 10}});
   find_button(&editor, "Marker - Transparent highlighter")->click();
