@@ -166,6 +166,8 @@ TEST_F(EditorTest, ColorDialogStartsFromThePenColourAndCancelKeepsIt) {
 TEST_F(EditorTest, SaveWithoutAnnotationsRewritesTheFileAndAccepts) {
   fs::last_write_time(shot_path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
   const auto before = fs::last_write_time(shot_path());
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(shot_path(), mode);
   click_when_open(SAVE);
   auto seen = answer_message_box(QMessageBox::Ok);
   EXPECT_EQ(editor->exec(), QDialog::Accepted);
@@ -173,6 +175,8 @@ TEST_F(EditorTest, SaveWithoutAnnotationsRewritesTheFileAndAccepts) {
   EXPECT_EQ(seen->text, "Screenshot annotations saved successfully!");
   EXPECT_TRUE(editor->edited);
   EXPECT_GT(fs::last_write_time(shot_path()), before);
+  EXPECT_EQ(fs::status(shot_path()).permissions(), mode) << "the replacement keeps the mode";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   const PillowView view = read_with_pillow(shot_path(), {{5, 5}});
   EXPECT_EQ(view.mode, "RGB");
   EXPECT_TRUE(near(view.pixels[0], WHITE, 0));
