@@ -54,7 +54,8 @@ void write_shot(const QString& path) {
     painter.fillRect(panel, QColor::fromHsv((i * 37) % 360, 40, 250));
     painter.setPen(Qt::black);
     for (int line = 0; line < 10; ++line)
-      painter.drawText(panel.x() + 10, panel.y() + 24 * (line + 1), "Invoice 2024-118 total 1,234.56");
+      painter.drawText(panel.x() + 10, panel.y() + 24 * (line + 1),
+                       "Invoice 2024-118 total 1,234.56");
   }
   painter.end();
   image.save(path);
@@ -101,7 +102,8 @@ class PaintArea : public QObject {
   long long pixels = 0;
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) pixels += r.width() * r.height();
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+        pixels += r.width() * r.height();
     }
     return false;
   }
@@ -185,14 +187,22 @@ void bench_freehand(ImageEditorDialog& editor, int moves) {
   const double h_ours = median(ours.handler), h_floor = median(floor.handler);
   const double s_ours = median(ours.shown), s_floor = median(floor.shown);
   std::printf("one freehand pointer move (8 px segment), median of %d\n", moves - 2);
-  std::printf("  editor: move handled (segment painted, dirty rectangle queued)  %8.4f ms\n", h_ours);
-  std::printf("  floor: QPainter segment into a 3840x2160 QImage                 %8.4f ms\n", h_floor);
-  std::printf("  ratio                                                           %8.2fx  (goal: within 2x)\n",
-              h_ours / h_floor);
-  std::printf("  editor: ... and repainted on the X server                       %8.4f ms  (%lld pixels per move)\n",
-              s_ours, ours.pixels_per_move);
-  std::printf("  floor: ... and a bare image widget repainting the same rectangle %7.4f ms\n", s_floor);
-  std::printf("  ratio                                                           %8.2fx\n", s_ours / s_floor);
+  std::printf("  editor: move handled (segment painted, dirty rectangle queued)  %8.4f ms\n",
+              h_ours);
+  std::printf("  floor: QPainter segment into a 3840x2160 QImage                 %8.4f ms\n",
+              h_floor);
+  std::printf(
+      "  ratio                                                           %8.2fx  (goal: within "
+      "2x)\n",
+      h_ours / h_floor);
+  std::printf(
+      "  editor: ... and repainted on the X server                       %8.4f ms  (%lld pixels "
+      "per move)\n",
+      s_ours, ours.pixels_per_move);
+  std::printf("  floor: ... and a bare image widget repainting the same rectangle %7.4f ms\n",
+              s_floor);
+  std::printf("  ratio                                                           %8.2fx\n",
+              s_ours / s_floor);
 }
 
 // Lays 200 shapes of every kind over the shot through the mouse, as a user would.

@@ -251,14 +251,14 @@ QWidget* ImageEditorDialog::build_bottom_row() {
   row->setContentsMargins(20, 15, 20, 15);
   row->setSpacing(15);
   row->addStretch();
-  auto* cancel = flat_button("\u2716 Cancel", "button",
-                             flat_button_style("#6c757d", "#5a6268", "10px 20px",
-                                               " font-weight: 600;"));
+  auto* cancel =
+      flat_button("\u2716 Cancel", "button",
+                  flat_button_style("#6c757d", "#5a6268", "10px 20px", " font-weight: 600;"));
   cancel->setMinimumSize(120, 40);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* save = flat_button("\U0001F4BE Save Changes", "button",
-                           flat_button_style("#28a745", "#218838", "10px 20px",
-                                             " font-weight: 600;"));
+  auto* save =
+      flat_button("\U0001F4BE Save Changes", "button",
+                  flat_button_style("#28a745", "#218838", "10px 20px", " font-weight: 600;"));
   save->setMinimumSize(150, 40);
   connect(save, &QPushButton::clicked, this, &ImageEditorDialog::_save_changes);
   row->addWidget(cancel);

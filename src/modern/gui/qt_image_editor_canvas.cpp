@@ -125,8 +125,8 @@ bool ImageEditorCanvas::save(const QString& output_path) {
   QSaveFile file(output_path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   QImageWriter writer(&file, format);
-  const QImage out = pixmap_.hasAlphaChannel() ? pixmap_.convertToFormat(QImage::Format_ARGB32)
-                                               : pixmap_;
+  const QImage out =
+      pixmap_.hasAlphaChannel() ? pixmap_.convertToFormat(QImage::Format_ARGB32) : pixmap_;
   if (!writer.write(out)) {
     file.cancelWriting();
     return false;
@@ -156,8 +156,11 @@ void ImageEditorCanvas::add_text_at(QPoint pos) {
   const QString text =
       QInputDialog::getText(this, "Add Text", "Enter text:", QLineEdit::Normal, QString(), &ok);
   if (!ok || text.isEmpty()) return;
-  append_shape(modern::Shape{.type = ShapeType::text, .pos = pos, .text = text, .size = pen_width_ * 4,
-                     .color = pen_color_});
+  append_shape(modern::Shape{.type = ShapeType::text,
+                             .pos = pos,
+                             .text = text,
+                             .size = pen_width_ * 4,
+                             .color = pen_color_});
 }
 
 void ImageEditorCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -200,11 +203,11 @@ void ImageEditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (shape_tool_.isEmpty()) {
     if (current_stroke_points_.size() > 1) {
       shapes_.push_back(modern::Shape{.type = ShapeType::stroke,
-                              .tool = drawing_mode_,
-                              .points = std::exchange(current_stroke_points_, {}),
-                              .color = pen_color_,
-                              .width = pen_width_,
-                              .transparency = transparency_});
+                                      .tool = drawing_mode_,
+                                      .points = std::exchange(current_stroke_points_, {}),
+                                      .color = pen_color_,
+                                      .width = pen_width_,
+                                      .transparency = transparency_});
       redraw();
     }
     current_stroke_points_.clear();

@@ -2,17 +2,16 @@
 // The drawing surface of the image editor: one screenshot at its natural size with an ordered
 // list of annotations over the untouched base image.
 
-#include <memory>
-#include <optional>
-#include <stdexcept>
-#include <vector>
-
 #include <QColor>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPoint>
 #include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "modern/gui/qt_image_editor_shapes.h"
 
@@ -24,6 +23,7 @@ class ImageLoadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Inside this class a plain `Shape` would name QFrame::Shape, hence `modern::Shape`.
 class ImageEditorCanvas : public QLabel {
   Q_OBJECT
 

@@ -2,17 +2,16 @@
 // The annotations of the image editor as plain records, with their geometry: painting, the
 // area each one covers, the hit test and moving.
 
-#include <array>
-#include <cstddef>
-#include <optional>
-#include <vector>
-
 #include <QColor>
 #include <QFont>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 class QPainter;
 class QPaintDevice;

@@ -61,12 +61,11 @@ TEST_P(Unloadable, ReportsTheFileAndEndsAsCancelled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Unloadable,
-    ::testing::Values(
-        UnloadableCase{"corrupt", "\x89PNG\r\n\x1a\n this is not an image at all", ""},
-        UnloadableCase{"empty", "", ""},
-        UnloadableCase{"vanished", nullptr, ""},
-        UnloadableCase{"huge", nullptr,
-                       "\nThe image is too large to edit (20000 x 20000 pixels)."}),
+    ::testing::Values(UnloadableCase{"corrupt", "\x89PNG\r\n\x1a\n this is not an image at all",
+                                     ""},
+                      UnloadableCase{"empty", "", ""}, UnloadableCase{"vanished", nullptr, ""},
+                      UnloadableCase{"huge", nullptr,
+                                     "\nThe image is too large to edit (20000 x 20000 pixels)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Draws a line, presses Save, and checks the refusal: the message, the annotations and the

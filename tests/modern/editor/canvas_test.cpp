@@ -42,19 +42,29 @@ TEST_P(Gesture, IsDrawnIntoTheSavedPng) {
 INSTANTIATE_TEST_SUITE_P(
     Tools, Gesture,
     ::testing::Values(
-        GestureCase{"freehand", "Freehand - Draw with pen/marker",
+        GestureCase{"freehand",
+                    "Freehand - Draw with pen/marker",
                     {{20, 20}, {40, 20}, {60, 20}, {60, 60}},
                     {{30, 20}, {50, 20}, {60, 40}},
                     {{40, 40}, {30, 25}}},
-        GestureCase{"line", "Line", {{20, 100}, {90, 50}, {180, 100}},
-                    {{100, 100}, {178, 100}}, {{90, 50}, {100, 95}}},
-        GestureCase{"rectangle", "Rectangle", {{90, 90}, {30, 30}},
-                    {{30, 60}, {90, 60}, {60, 30}}, {{60, 60}, {20, 20}}},
-        GestureCase{"circle", "Circle", {{30, 30}, {91, 91}},
-                    {{60, 30}, {30, 60}}, {{60, 60}, {32, 32}}},
+        GestureCase{"line",
+                    "Line",
+                    {{20, 100}, {90, 50}, {180, 100}},
+                    {{100, 100}, {178, 100}},
+                    {{90, 50}, {100, 95}}},
+        GestureCase{"rectangle",
+                    "Rectangle",
+                    {{90, 90}, {30, 30}},
+                    {{30, 60}, {90, 60}, {60, 30}},
+                    {{60, 60}, {20, 20}}},
+        GestureCase{
+            "circle", "Circle", {{30, 30}, {91, 91}}, {{60, 30}, {30, 60}}, {{60, 60}, {32, 32}}},
         // head (150, 75), (142, 79), (142, 70); the shaft alone is 3 pixels wide
-        GestureCase{"arrow", "Arrow", {{20, 75}, {150, 75}},
-                    {{100, 75}, {144, 77}, {144, 72}}, {{144, 82}, {155, 75}}}),
+        GestureCase{"arrow",
+                    "Arrow",
+                    {{20, 75}, {150, 75}},
+                    {{100, 75}, {144, 77}, {144, 72}},
+                    {{144, 82}, {155, 75}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, FreehandSegmentsGoStraightIntoTheWorkingImageWithoutAntialiasing) {
@@ -166,9 +176,9 @@ TEST_F(EditorTest, TextTakesFourTimesTheWidthAndIgnoresCancelAndEmptyText) {
 
 TEST_F(EditorTest, LongEmojiAndRightToLeftTextsAreDrawnAndSaved) {
   choose("Text");
-  const QString texts[] = {QString(5000, QChar('W')),
-                           QString::fromUtf8("\U0001F600\U0001F44D\U0001F3FD ok"),
-                           QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627")};
+  const QString texts[] = {
+      QString(5000, QChar('W')), QString::fromUtf8("\U0001F600\U0001F44D\U0001F3FD ok"),
+      QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627")};
   int y = 30;
   for (const QString& text : texts) {
     answer_text_dialog(text);

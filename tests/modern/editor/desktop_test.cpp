@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 QImage grab_from_screen(QWidget* window, const std::string& name) {
   QCoreApplication::processEvents();
   const QRect client = window->geometry();  // without the window manager's frame
-  QImage picture = window->screen()->grabWindow(0, client.x(), client.y(), client.width(),
-                                                client.height()).toImage();
+  QImage picture = window->screen()
+                       ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
+                       .toImage();
   const char* binary = std::getenv("CLICKORY_BINARY_DIR");
   const fs::path folder = fs::path(binary ? binary : ".") / "test-artifacts" / "editor";
   fs::create_directories(folder);

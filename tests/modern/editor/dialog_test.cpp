@@ -101,7 +101,8 @@ TEST_P(MarkerLevel, TintsByItsLevelAndDarkensTheJoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MarkerLevel,
-                         ::testing::Values(MarkerCase{0, WHITE}, MarkerCase{3, QColor(255, 179, 179)},
+                         ::testing::Values(MarkerCase{0, WHITE},
+                                           MarkerCase{3, QColor(255, 179, 179)},
                                            MarkerCase{7, QColor(255, 77, 77)},
                                            MarkerCase{10, RED}));
 

@@ -15,8 +15,11 @@ Shape box(QPoint a, QPoint b, ShapeType type = ShapeType::rectangle) {
   return Shape{.type = type, .rect = QRect(a, b), .color = Qt::red, .width = 3};
 }
 Shape stroke(std::vector<QPoint> points) {
-  return Shape{.type = ShapeType::stroke, .tool = "pen", .points = std::move(points),
-               .color = Qt::red, .width = 3};
+  return Shape{.type = ShapeType::stroke,
+               .tool = "pen",
+               .points = std::move(points),
+               .color = Qt::red,
+               .width = 3};
 }
 Shape text(QPoint pos, const QString& s, int size) {
   return Shape{.type = ShapeType::text, .pos = pos, .text = s, .size = size, .color = Qt::red};
@@ -47,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"before_start_at", line({0, 0}, {100, 0}), {-10, 10}, true},
         HitCase{"arrow_like_line", line({0, 0}, {100, 0}, ShapeType::arrow), {50, 20}, true},
         HitCase{"arrow_beyond", line({0, 0}, {100, 0}, ShapeType::arrow), {50, 21}, false},
-        HitCase{"arrowhead_has_no_area", line({0, 100}, {100, 100}, ShapeType::arrow), {100, 121},
+        HitCase{"arrowhead_has_no_area",
+                line({0, 100}, {100, 100}, ShapeType::arrow),
+                {100, 121},
                 false},
         // a zero-length segment allows only the tolerance itself
         HitCase{"point_at", line({5, 5}, {5, 5}), {10, 0}, true},
@@ -75,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"text_top_beyond", text({100, 50}, "ab", 12), {110, 37}, false},
         HitCase{"text_left_beyond", text({100, 50}, "ab", 12), {99, 40}, false},
         // characters, not UTF-16 units: one emoji is one character
-        HitCase{"emoji_one_char", text({0, 50}, QString::fromUtf8("\U0001F600"), 12), {11, 40},
-                true},
-        HitCase{"emoji_beyond", text({0, 50}, QString::fromUtf8("\U0001F600"), 12), {12, 40},
-                false}),
+        HitCase{
+            "emoji_one_char", text({0, 50}, QString::fromUtf8("\U0001F600"), 12), {11, 40}, true},
+        HitCase{
+            "emoji_beyond", text({0, 50}, QString::fromUtf8("\U0001F600"), 12), {12, 40}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ArrowCase {
@@ -96,19 +101,18 @@ TEST_P(Arrowhead, HasSidesOfThreeWidthsTruncatedTowardZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Geometry, Arrowhead,
-    testing::Values(
-        ArrowCase{{0, 100}, {100, 100}, 3, {QPoint(100, 100), {92, 104}, {92, 95}}},
-        // zero length: direction 0, pointing right
-        ArrowCase{{100, 100}, {100, 100}, 3, {QPoint(100, 100), {92, 104}, {92, 95}}},
-        // pointing left: 100 + 7.79 truncates to 107, 100 -/+ 4.5 to 95 and 104
-        ArrowCase{{200, 100}, {100, 100}, 3, {QPoint(100, 100), {107, 95}, {107, 104}}},
-        // pointing down: 50 -/+ 4.5 and 50 - 7.79 (42.2)
-        ArrowCase{{50, 0}, {50, 50}, 3, {QPoint(50, 50), {45, 42}, {54, 42}}},
-        // negative coordinates truncate toward zero, not down
-        ArrowCase{{-100, -10}, {0, -10}, 3, {QPoint(0, -10), {-7, -5}, {-7, -14}}},
-        // sin(-30 degrees) is a hair above -0.5 in doubles: 29.999... truncates to 29
-        ArrowCase{{0, 0}, {100, 0}, 20, {QPoint(100, 0), {48, 29}, {48, -29}}},
-        ArrowCase{{0, 0}, {100, 0}, 1, {QPoint(100, 0), {97, 1}, {97, -1}}}));
+    testing::Values(ArrowCase{{0, 100}, {100, 100}, 3, {QPoint(100, 100), {92, 104}, {92, 95}}},
+                    // zero length: direction 0, pointing right
+                    ArrowCase{{100, 100}, {100, 100}, 3, {QPoint(100, 100), {92, 104}, {92, 95}}},
+                    // pointing left: 100 + 7.79 truncates to 107, 100 -/+ 4.5 to 95 and 104
+                    ArrowCase{{200, 100}, {100, 100}, 3, {QPoint(100, 100), {107, 95}, {107, 104}}},
+                    // pointing down: 50 -/+ 4.5 and 50 - 7.79 (42.2)
+                    ArrowCase{{50, 0}, {50, 50}, 3, {QPoint(50, 50), {45, 42}, {54, 42}}},
+                    // negative coordinates truncate toward zero, not down
+                    ArrowCase{{-100, -10}, {0, -10}, 3, {QPoint(0, -10), {-7, -5}, {-7, -14}}},
+                    // sin(-30 degrees) is a hair above -0.5 in doubles: 29.999... truncates to 29
+                    ArrowCase{{0, 0}, {100, 0}, 20, {QPoint(100, 0), {48, 29}, {48, -29}}},
+                    ArrowCase{{0, 0}, {100, 0}, 1, {QPoint(100, 0), {97, 1}, {97, -1}}}));
 
 TEST(MarkerAlpha, FollowsTheLevelTable) {
   const int expected[] = {0, 25, 51, 76, 102, 127, 153, 178, 204, 229, 255};
@@ -146,9 +150,12 @@ TEST(FindShape, PicksTheTopmostAndNothingOnEmptySpace) {
 // Moving re-renders only the area around the shape, so no paint may reach beyond its bounds.
 TEST(ShapeBounds, HoldEveryPaintedPixel) {
   const std::vector<Shape> shapes = {
-      stroke({{30, 30}, {60, 90}, {90, 40}}), line({20, 150}, {180, 120}),
-      box({150, 150}, {60, 60}), box({40, 100}, {160, 180}, ShapeType::circle),
-      line({100, 100}, {30, 170}, ShapeType::arrow), text({40, 120}, "Wg\u00c5j", 40),
+      stroke({{30, 30}, {60, 90}, {90, 40}}),
+      line({20, 150}, {180, 120}),
+      box({150, 150}, {60, 60}),
+      box({40, 100}, {160, 180}, ShapeType::circle),
+      line({100, 100}, {30, 170}, ShapeType::arrow),
+      text({40, 120}, "Wg\u00c5j", 40),
       text({20, 100}, QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \U0001F600"), 36)};
   for (const Shape& s : shapes) {
     for (int width : {1, 20}) {
@@ -165,8 +172,8 @@ TEST(ShapeBounds, HoldEveryPaintedPixel) {
       for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
           if (image.pixel(x, y) != qRgb(255, 255, 255))
-            ASSERT_TRUE(bounds.contains(x, y)) << "type " << int(shape.type) << " width "
-                                               << width << " at " << x << "," << y;
+            ASSERT_TRUE(bounds.contains(x, y))
+                << "type " << int(shape.type) << " width " << width << " at " << x << "," << y;
     }
   }
 }
