@@ -81,6 +81,17 @@ TEST_F(EditorTest, FreehandSegmentsGoStraightIntoTheWorkingImageWithoutAntialias
   EXPECT_EQ(canvas()->shapes()[0].points, (std::vector<QPoint>{{20, 50}, {80, 50}}));
 }
 
+TEST_F(EditorTest, WidthChangedDuringAStrokeAppliesToTheNextSegments) {
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, {20, 40});
+  QTest::mouseMove(canvas(), {60, 40});
+  editor->width_spin()->setValue(11);  // re-renders the working image mid-drag
+  QTest::mouseMove(canvas(), {100, 40});
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, {100, 40});
+  ASSERT_EQ(canvas()->shapes().size(), 1u);
+  EXPECT_EQ(canvas()->shapes()[0].width, 11);
+  EXPECT_EQ(canvas()->pixmap().pixelColor(40, 44), RED);  // 11 wide, AA edge at 45
+}
+
 TEST_F(EditorTest, FreehandClickAddsNothingAndUndoRemovesTheShapeBefore) {
   choose("Line");
   drag(canvas(), {{10, 10}, {50, 10}});
