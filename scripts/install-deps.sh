@@ -13,7 +13,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxtst-dev libxcomposite-dev libxrandr-dev libxi-dev
   libxfixes-dev libxkbcommon-dev
   # front ends
-  tcl8.6-dev tk8.6-dev qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji
+  tcl8.6-dev tk8.6-dev qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core fonts-noto-color-emoji
   # optional MP4 export
   libopencv-videoio-dev libopencv-imgcodecs-dev libopencv-imgproc-dev
   # tests and benchmarks

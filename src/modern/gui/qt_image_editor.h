@@ -1,0 +1,71 @@
+#pragma once
+// The image editor: a modal window in which the user annotates one screenshot and saves it
+// over its file.
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QString>
+
+#include "modern/gui/qt_image_editor_canvas.h"
+
+class QBoxLayout;
+class QHBoxLayout;
+
+namespace clickory::modern {
+
+class ImageEditorDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Builds the editor on `image_path`. When the image cannot be loaded it shows the reason in
+  // an "Error" box at once, and exec() then returns Rejected without showing the editor.
+  explicit ImageEditorDialog(const QString& image_path, QWidget* parent = nullptr);
+
+  int exec() override;
+
+  // Set by a successful save, right before the dialog closes as accepted.
+  bool edited = false;
+
+  const QString& image_path() const { return image_path_; }
+  ImageEditorCanvas* canvas() const { return canvas_; }
+  QPushButton* color_btn() const { return color_btn_; }
+  QSpinBox* width_spin() const { return width_spin_; }
+  QSpinBox* transparency_spin() const { return transparency_spin_; }
+  QButtonGroup* drawing_mode_group() const { return drawing_mode_group_; }
+  QButtonGroup* shape_tool_group() const { return shape_tool_group_; }
+
+  static QString _get_tool_button_style();
+
+ private:
+  QWidget* build_toolbar();
+  void add_mode_buttons(QHBoxLayout* row);
+  void add_shape_buttons(QHBoxLayout* row);
+  void add_color_controls(QHBoxLayout* row);
+  void add_spin_boxes(QHBoxLayout* row);
+  void add_edit_buttons(QHBoxLayout* row);
+  QWidget* build_canvas_area();
+  QWidget* build_bottom_row();
+  QPushButton* tool_button(const QString& text, const QFont& font, const QString& tooltip,
+                           QButtonGroup* group);
+  QSpinBox* spin_group(QHBoxLayout* row, const QString& label, int maximum);
+  void set_swatch(const QColor& color);
+
+  void _use_marker();
+  void _choose_color();
+  void _set_quick_color(int r, int g, int b);
+  void _clear_all();
+  void _save_changes();
+
+  QString image_path_;
+  bool load_failed_ = false;
+  ImageEditorCanvas* canvas_ = nullptr;
+  QPushButton* color_btn_ = nullptr;
+  QSpinBox* width_spin_ = nullptr;
+  QSpinBox* transparency_spin_ = nullptr;
+  QButtonGroup* drawing_mode_group_ = nullptr;
+  QButtonGroup* shape_tool_group_ = nullptr;
+};
+
+}  // namespace clickory::modern

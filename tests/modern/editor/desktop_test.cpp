@@ -1,0 +1,119 @@
+// The editor on the private X desktop, looked at the way the user sees it: pixels grabbed
+// from the X server. The pictures stay in the build tree (test-artifacts/editor) for review.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest/QTest>
+#include <cstdlib>
+
+#include "editor_test_support.h"
+#include "modern/gui/qt_image_editor.h"
+#include "support/temp_dir.h"
+#include "support/xvfb_session.h"
+
+namespace clickory::modern::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+QImage grab_from_screen(QWidget* window, const std::string& name) {
+  QCoreApplication::processEvents();
+  const QRect client = window->geometry();  // without the window manager's frame
+  QImage picture = window->screen()
+                       ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
+                       .toImage();
+  const char* binary = std::getenv("CLICKORY_BINARY_DIR");
+  const fs::path folder = fs::path(binary ? binary : ".") / "test-artifacts" / "editor";
+  fs::create_directories(folder);
+  picture.save(QString::fromStdString((folder / (name + ".png")).string()));
+  return picture;
+}
+
+// Draws one of each annotation kind through the mouse.
+void annotate(ImageEditorDialog& editor) {
+  ImageEditorCanvas* canvas = editor.canvas();
+  drag(canvas, {{40, 60}, {120, 90}, {200, 60}});
+  find_button(&editor, "Marker - Transparent highlighter")->click();
+  editor.transparency_spin()->setValue(4);
+  find_button(&editor, "Yellow")->click();
+  editor.width_spin()->setValue(16);
+  drag(canvas, {{40, 130}, {300, 130}});
+  find_button(&editor, "Blue")->click();
+  editor.width_spin()->setValue(4);
+  for (auto [tool, a, b] : {std::tuple{"Rectangle", QPoint(340, 40), QPoint(520, 160)},
+                            {"Circle", QPoint(560, 40), QPoint(720, 160)},
+                            {"Arrow", QPoint(60, 260), QPoint(300, 200)},
+                            {"Line", QPoint(340, 260), QPoint(700, 200)}}) {
+    find_button(&editor, tool)->click();
+    drag(canvas, {a, b});
+  }
+  find_button(&editor, "Text")->click();
+  answer_text_dialog(QString::fromUtf8("Click here \u2192 \u05e9\u05dc\u05d5\u05dd"));
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, {60, 340});
+  // a rectangle being dragged shows its dashed preview
+  find_button(&editor, "Rectangle")->click();
+  QTest::mousePress(canvas, Qt::LeftButton, {}, {420, 300});
+  QTest::mouseMove(canvas, {700, 420});
+}
+
+// The editor shown on a plain light shot of `size`.
+class EditorOnDesktop : public ::testing::Test {
+ protected:
+  ImageEditorDialog& open(const std::string& name, QSize size) {
+    const fs::path path = dir / name;
+    write_image(path, size, QColor(235, 240, 245));
+    editor_ = std::make_unique<ImageEditorDialog>(QString::fromStdString(path.string()));
+    editor_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(editor_.get()));
+    return *editor_;
+  }
+
+  clickory::testing::TempDir dir;
+
+ private:
+  std::unique_ptr<ImageEditorDialog> editor_;
+};
+
+TEST_F(EditorOnDesktop, LargeShotScrollsOverTheDarkBackground) {
+  ImageEditorDialog& editor = open("screenshot_20240101_120000_000000.png", {2400, 1600});
+  annotate(editor);
+  const QImage picture = grab_from_screen(&editor, "large_shot");
+  QTest::mouseRelease(editor.canvas(), Qt::LeftButton, {}, {700, 420});
+  auto* scroll = editor.findChild<QScrollArea*>();
+  EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  EXPECT_EQ(editor.canvas()->size(), QSize(2400, 1600));
+  EXPECT_EQ(picture.pixelColor(5, 5), QColor("#f8f9fa")) << "toolbar";
+  QPushButton* save_button = find_button(&editor, "\U0001F4BE Save Changes");
+  const QPoint save = save_button->mapTo(&editor, save_button->rect().center());
+  EXPECT_EQ(picture.pixelColor(save.x(), save.y() + 12), QColor("#28a745"));
+  EXPECT_EQ(editor.canvas()->shapes().size(), 8u);
+}
+
+TEST_F(EditorOnDesktop, SmallShotSitsTopLeft) {
+  ImageEditorDialog& editor = open("small.png", {300, 200});
+  find_button(&editor, "Line")->click();
+  drag(editor.canvas(), {{10, 190}, {290, 10}});
+  find_button(&editor, "Marker - Transparent highlighter")->click();
+  const QImage picture = grab_from_screen(&editor, "small_shot");
+  const QPoint canvas_at = editor.canvas()->mapTo(&editor, QPoint(0, 0));
+  EXPECT_EQ(picture.pixelColor(canvas_at + QPoint(5, 5)), QColor(235, 240, 245));
+  EXPECT_EQ(picture.pixelColor(canvas_at + QPoint(400, 100)), QColor("#2b2b2b"));
+  EXPECT_EQ(picture.pixelColor(canvas_at + QPoint(100, 300)), QColor("#2b2b2b"));
+}
+
+}  // namespace
+}  // namespace clickory::modern::testing
+
+// The Qt application needs its display before it starts, so this program starts the private
+// X server itself ahead of the shared test main's work.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  clickory::testing::PrivateDesktop desktop;
+  desktop.start(1920, 1080);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
