@@ -33,12 +33,13 @@ const char* const DELETE_BUTTON_STYLE =
     " padding: 5px 10px; font-weight: 600; }"
     "QPushButton:hover { background-color: #c82333; }"
     "QPushButton:pressed { background-color: #bd2130; }";
+// Style sheets name a class in a namespace with "--" in place of "::".
 const char* const CHECKBOX_STYLE =
-    "CustomCheckBox { spacing: 8px; padding: 5px; }"
-    "CustomCheckBox::indicator { width: 24px; height: 24px; border: 2px solid #495057;"
+    "clickory--modern--CustomCheckBox { spacing: 8px; padding: 5px; }"
+    "clickory--modern--CustomCheckBox::indicator { width: 24px; height: 24px; border: 2px solid #495057;"
     " border-radius: 4px; background-color: white; }"
-    "CustomCheckBox::indicator:checked { background-color: #28a745; border-color: #28a745; }"
-    "CustomCheckBox::indicator:hover { border-color: #28a745; }";
+    "clickory--modern--CustomCheckBox::indicator:checked { background-color: #28a745; border-color: #28a745; }"
+    "clickory--modern--CustomCheckBox::indicator:hover { border-color: #28a745; }";
 const char* const DESCRIPTION_STYLE =
     "QTextEdit { background-color: #f8f9fa; border: 1px solid #dee2e6; border-radius: 4px;"
     " padding: 10px; font-family: 'Segoe UI'; font-size: 10pt; }";
