@@ -177,7 +177,7 @@ void ScreenshotPreviewFrame::_start_thumbnail_load() {
   thumbnail_pending_ = true;
   thumbnail_label->setText("Loading screenshot...");
   auto cancelled = load_cancelled_;
-  decode_thumbnail_async(screenshot_path, this, cancelled, [this, cancelled](std::optional<QImage> thumb) {
+  decode_thumbnail_async(screenshot_path, this, cancelled, [this, cancelled](std::optional<Thumbnail> thumb) {
     if (cancelled->load()) return;
     _show_thumbnail(thumb);
     thumbnail_pending_ = false;
@@ -185,9 +185,9 @@ void ScreenshotPreviewFrame::_start_thumbnail_load() {
   });
 }
 
-void ScreenshotPreviewFrame::_show_thumbnail(const std::optional<QImage>& thumb) {
+void ScreenshotPreviewFrame::_show_thumbnail(const std::optional<Thumbnail>& thumb) {
   if (thumb)
-    thumbnail_label->set_image(*thumb);
+    thumbnail_label->set_thumbnail(*thumb);
   else
     thumbnail_label->setText("Failed to load screenshot");
 }
@@ -238,7 +238,7 @@ void ScreenshotPreviewFrame::_edit_image() {
 }
 
 void ScreenshotPreviewFrame::_reload_after_edit() {
-  std::optional<QImage> thumb = decode_thumbnail(screenshot_path);
+  std::optional<Thumbnail> thumb = decode_packed_thumbnail(screenshot_path);
   if (!thumb) return;
   // A first decode still under way would show the picture from before the edit.
   load_cancelled_->store(true);

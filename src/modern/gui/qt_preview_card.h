@@ -24,6 +24,7 @@ class QTextEdit;
 namespace clickory::modern {
 
 class ThumbnailLabel;
+struct Thumbnail;
 
 // The C++ type of a failure, readable, for the console lines that report it.
 std::string failure_kind(const std::exception& e);
@@ -81,7 +82,7 @@ class ScreenshotPreviewFrame : public QWidget {
   QFrame* _build_left_column();
   QWidget* _build_right_column(const std::string& extracted_text);
   void _start_thumbnail_load();
-  void _show_thumbnail(const std::optional<QImage>& thumb);
+  void _show_thumbnail(const std::optional<Thumbnail>& thumb);
   void _on_mark_changed(int state);
   void _on_text_changed();
   void _on_delete_clicked();

@@ -1,8 +1,13 @@
 // libvips pulls in GLib, whose headers use the word Qt defines as a macro: include it first.
 #include "imaging/vips_image.h"
 #include "modern/gui/qt_preview_thumbnail.h"
+#include "platform/memory.h"
 
 #include <cstring>
+#include <list>
+#include <mutex>
+
+#include <QBuffer>
 
 #include <QFuture>
 #include <QPainter>
@@ -54,28 +59,76 @@ std::optional<QImage> decode_thumbnail(const std::filesystem::path& image, int w
   return result;
 }
 
+QByteArray pack_thumbnail(const QImage& image) {
+  QByteArray packed;
+  QBuffer buffer(&packed);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG", 80);  // light compression: packing must stay cheap
+  return packed;
+}
+
+QImage unpack_thumbnail(const QByteArray& packed) { return QImage::fromData(packed, "PNG"); }
+
+std::optional<Thumbnail> decode_packed_thumbnail(const std::filesystem::path& image) {
+  std::optional<QImage> decoded = decode_thumbnail(image);
+  if (!decoded) return std::nullopt;
+  return Thumbnail{decoded->size(), pack_thumbnail(*decoded)};
+}
+
+namespace {
+
+// The labels holding unpacked pixels, most recently painted last (UI thread only).
+std::list<const ThumbnailLabel*>& unpacked_labels() {
+  static std::list<const ThumbnailLabel*> labels;
+  return labels;
+}
+
+void forget(const ThumbnailLabel* label) { unpacked_labels().remove(label); }
+
+}  // namespace
+
 ThumbnailLabel::ThumbnailLabel(QWidget* parent) : QLabel(parent) {}
 
-void ThumbnailLabel::set_image(QImage image) {
-  image_ = std::move(image);
+ThumbnailLabel::~ThumbnailLabel() { forget(this); }
+
+void ThumbnailLabel::set_thumbnail(const Thumbnail& thumbnail) {
+  packed_ = thumbnail.packed;
+  size_ = thumbnail.size;
+  drop_pixels();
   setText({});
   updateGeometry();
   update();
 }
 
-QSize ThumbnailLabel::sizeHint() const {
-  if (image_.isNull()) return QLabel::sizeHint();
-  QMargins m = contentsMargins();
-  return image_.size().grownBy(m);
+QImage ThumbnailLabel::image() const {
+  unpack();
+  return image_;
 }
 
-QSize ThumbnailLabel::minimumSizeHint() const {
-  return image_.isNull() ? QLabel::minimumSizeHint() : sizeHint();
+void ThumbnailLabel::unpack() const {
+  if (packed_.isEmpty()) return;
+  if (image_.isNull()) image_ = unpack_thumbnail(packed_);
+  forget(this);
+  unpacked_labels().push_back(this);
+  while (unpacked_labels().size() > MAX_UNPACKED_THUMBNAILS) unpacked_labels().front()->drop_pixels();
 }
+
+void ThumbnailLabel::drop_pixels() const {
+  image_ = QImage();
+  forget(this);
+}
+
+QSize ThumbnailLabel::sizeHint() const {
+  if (!size_.isValid()) return QLabel::sizeHint();
+  return size_.grownBy(contentsMargins());
+}
+
+QSize ThumbnailLabel::minimumSizeHint() const { return size_.isValid() ? sizeHint() : QLabel::minimumSizeHint(); }
 
 void ThumbnailLabel::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);  // frame, background and any text
-  if (image_.isNull()) return;
+  if (packed_.isEmpty()) return;
+  unpack();
   QPainter painter(this);
   QRect area = contentsRect();
   QPoint corner(area.x() + (area.width() - image_.width()) / 2, area.y() + (area.height() - image_.height()) / 2);
@@ -84,13 +137,16 @@ void ThumbnailLabel::paintEvent(QPaintEvent* event) {
 
 void decode_thumbnail_async(const std::filesystem::path& image, QObject* receiver,
                             std::shared_ptr<std::atomic<bool>> cancelled, ThumbnailCallback on_done) {
-  auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
-  QFuture<std::optional<QImage>> future = promise->future();
+  // Decoding frees a full-size picture per file; it must go back to the system, not linger.
+  static std::once_flag heap_tuned;
+  std::call_once(heap_tuned, platform::return_large_blocks_promptly);
+  auto promise = std::make_shared<QPromise<std::optional<Thumbnail>>>();
+  QFuture<std::optional<Thumbnail>> future = promise->future();
   // The continuation runs on the receiver's thread and is dropped if the receiver is gone.
-  future.then(receiver, [on_done = std::move(on_done)](std::optional<QImage> thumb) { on_done(std::move(thumb)); });
+  future.then(receiver, [on_done = std::move(on_done)](std::optional<Thumbnail> thumb) { on_done(std::move(thumb)); });
   QThreadPool::globalInstance()->start([promise, image, cancelled] {
     promise->start();
-    promise->addResult(cancelled->load() ? std::nullopt : decode_thumbnail(image));
+    promise->addResult(cancelled->load() ? std::nullopt : decode_packed_thumbnail(image));
     promise->finish();
   });
 }
