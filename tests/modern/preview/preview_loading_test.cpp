@@ -150,5 +150,24 @@ TEST_F(PreviewFixture, BrokenImagesGetAFailureCardAndTheRestLoad) {
   EXPECT_EQ(screen->stats_label->text(), "Total: 6 screenshots | Marked: 6 | Edited: 0");
 }
 
+// A long session keeps its thumbnails packed; only the last painted ones stay as pixels,
+// and any card unpacks its own again when it is painted.
+TEST_F(PreviewFixture, HoldsOnlyTheLastPaintedThumbnailsUnpacked) {
+  const int cards = static_cast<int>(MAX_UNPACKED_THUMBNAILS) + 6;
+  for (int i = 0; i < cards; ++i) shot("s" + std::to_string(100 + i) + ".png", i, 64, 48, static_cast<std::uint8_t>(i * 7));
+  auto screen = open();
+  ASSERT_EQ(screen->screenshot_frames.size(), static_cast<size_t>(cards));
+  auto unpacked = [&] {
+    return std::count_if(screen->screenshot_frames.begin(), screen->screenshot_frames.end(),
+                         [](auto* card) { return card->thumbnail_label->unpacked(); });
+  };
+  EXPECT_LE(unpacked(), static_cast<long>(MAX_UNPACKED_THUMBNAILS));
+  for (auto* card : screen->screenshot_frames) {
+    ASSERT_EQ(card->thumbnail_label->image().size(), QSize(400, 300));
+    EXPECT_LE(unpacked(), static_cast<long>(MAX_UNPACKED_THUMBNAILS));
+  }
+  EXPECT_EQ(qRed(screen->screenshot_frames[5]->thumbnail_label->image().pixel(10, 10)), 35);
+}
+
 }  // namespace
 }  // namespace clickory::modern
