@@ -2,13 +2,20 @@
 // The preview-and-edit screen: one card per screenshot of the current capture, to mark,
 // describe, annotate, delete and export.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QDialog>
+
 #include "common/clock.h"
+#include "modern/gui/qt_preview_card.h"
 #include "util/screenshot_record.h"
+
+class QLabel;
+class QVBoxLayout;
 
 namespace clickory::modern {
 
@@ -21,5 +28,54 @@ using PreviewResult =
 // not older than session_start_time, and returns once it has closed. Creates the Qt
 // application object if the process has none yet.
 PreviewResult show_preview_edit_screen(const std::string& capture_dir, WallTime session_start_time);
+
+// The images of `capture_dir` to review, oldest first: names ending in ".png", ".jpg",
+// ".jpeg" (by the platform's case rule), modified at or after `session_start_time`. Writes
+// the loading lines to the console; raises filesystem_error when a file cannot be examined.
+std::vector<std::filesystem::path> list_session_screenshots(const std::filesystem::path& capture_dir,
+                                                            WallTime session_start_time);
+
+class QtPreviewEditScreen : public QDialog {
+  Q_OBJECT
+
+ public:
+  QtPreviewEditScreen(const std::string& capture_dir, WallTime session_start_time, QWidget* parent = nullptr);
+
+  // The records and mode set by an export button; empty and absent until then.
+  std::pair<std::vector<ScreenshotRecord>, std::optional<std::string>> get_export_data() const;
+
+  // Whether some card still waits for its thumbnail.
+  bool thumbnails_pending() const;
+
+  const std::string capture_dir;
+  const WallTime session_start_time;
+  std::vector<ScreenshotPreviewFrame*> screenshot_frames;
+  std::vector<ScreenshotRecord> export_data;
+  std::optional<std::string> export_mode;
+  QLabel* info_label = nullptr;
+  QLabel* stats_label = nullptr;
+
+ signals:
+  // Every card has its thumbnail (or its failure text).
+  void thumbnails_loaded();
+
+ private:
+  QWidget* _build_header();
+  QWidget* _build_content();
+  QWidget* _build_footer();
+  void _load_screenshots();
+  void _add_card(const std::filesystem::path& image);
+  void _on_thumbnail_loaded();
+  void _update_stats();
+  void _select_all();
+  void _deselect_all();
+  void _on_delete(ScreenshotPreviewFrame* card);
+  std::vector<ScreenshotRecord> _records(bool marked_only) const;
+  void _export_marked();
+  void _export_all();
+  void _export_animation();
+
+  QVBoxLayout* content_layout_ = nullptr;
+};
 
 }  // namespace clickory::modern

@@ -1,0 +1,223 @@
+// Opening the preview-and-edit screen over 300 screenshots of 1920x1080, side by side in one
+// run with the floor: decoding the same files into 400-pixel-wide thumbnails with libvips on
+// every core. Each run happens in a fresh child process (no warm caches but the OS's file
+// cache, which both sides share). Prints medians, the ratio, the memory the screen holds
+// and the time of each scroll step through all cards.
+// Run: build-dir/bench/preview/preview_bench [work-dir]
+#include "imaging/vips_image.h"  // GLib before Qt
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "common/console.h"
+#include "modern/gui/qt_preview_edit.h"
+
+namespace fs = std::filesystem;
+using namespace clickory;
+using modern::QtPreviewEditScreen;
+
+namespace {
+
+constexpr int SHOTS = 300;
+int RUNS = 5;  // CLICKORY_BENCH_RUNS overrides
+
+struct Sample {
+  double seconds = 0;        // until every card shows its thumbnail
+  double first_shown = 0;    // until the window is shown with its cards
+  double rss_mb = 0;         // resident growth while the screen is open
+  double peak_mb = 0;        // peak resident growth
+  double widgets_mb = 0;     // resident growth once the cards are built (thumbnails under way)
+  double scroll_median_ms = 0;
+  double scroll_max_ms = 0;
+};
+
+double now_s() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double rss_mb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1048576.0);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A screenshot-like picture: windows with lines of text, different in every file.
+void write_shots(const fs::path& dir) {
+  fs::create_directories(dir);
+  if (fs::exists(dir / "complete")) return;
+  std::printf("writing %d screenshots into %s ...\n", SHOTS, dir.c_str());
+  std::mt19937 random(7);
+  for (int i = 0; i < SHOTS; ++i) {
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(QColor(40, 60, 90));
+    QPainter p(&image);
+    p.fillRect(60, 40, 1500, 950, QColor(250, 250, 250));
+    p.fillRect(60, 40, 1500, 36, QColor(220, 38, 38));
+    p.fillRect(1200, 300, 660, 700, QColor(30, 30, 30));
+    p.setFont(QFont("DejaVu Sans", 11));
+    for (int line = 0; line < 45; ++line) {
+      QString text;
+      for (int w = 0; w < 14; ++w) text += QString::number(random() % 100000, 36) + " ";
+      p.setPen(Qt::black);
+      p.drawText(80, 100 + line * 20, text);
+      p.setPen(QColor(120, 220, 120));
+      if (line < 33) p.drawText(1220, 330 + line * 20, text.left(60));
+    }
+    p.end();
+    image.save(QString::fromStdString((dir / ("screenshot_" + std::to_string(100000 + i) + ".png")).string()), "PNG", 50);
+  }
+  std::ofstream(dir / "complete") << "ok";
+}
+
+// Runs `work` in a child, which sends back one Sample through a pipe.
+Sample in_child(const std::function<Sample()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    Sample s = work();
+    if (write(fds[1], &s, sizeof s) != sizeof s) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  Sample s;
+  if (read(fds[0], &s, sizeof s) != sizeof s) std::fprintf(stderr, "child failed\n");
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return s;
+}
+
+std::vector<fs::path> shot_files(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".png") files.push_back(e.path());
+  return files;
+}
+
+Sample floor_run(const fs::path& dir) {
+  imaging::ensure_vips();
+  std::vector<fs::path> files = shot_files(dir);
+  double start = now_s();
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+    threads.emplace_back([&] {
+      for (size_t i; (i = next++) < files.size();) {
+        VipsImage* out = nullptr;
+        if (vips_thumbnail(files[i].c_str(), &out, 400, "height", VIPS_MAX_COORD, nullptr) != 0) continue;
+        size_t size = 0;
+        g_free(vips_image_write_to_memory(out, &size));
+        g_object_unref(out);
+      }
+    });
+  for (auto& t : threads) t.join();
+  return {now_s() - start};
+}
+
+void scroll_through(QtPreviewEditScreen& screen, Sample& s) {
+  QScrollBar* bar = screen.findChild<QScrollArea*>()->verticalScrollBar();
+  std::vector<double> steps;
+  for (int value = 0; value <= bar->maximum(); value += bar->pageStep() / 2) {
+    double t = now_s();
+    bar->setValue(value);
+    screen.repaint();
+    steps.push_back((now_s() - t) * 1000);
+  }
+  s.scroll_median_ms = median(steps);
+  s.scroll_max_ms = *std::max_element(steps.begin(), steps.end());
+}
+
+Sample our_run(const fs::path& dir) {
+  static int argc = 1;
+  static char name[] = "preview_bench";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  console::set_sink([](const std::string&) {});
+  console::set_echo(false);
+  double rss_before = rss_mb();
+  Sample s;
+  double start = now_s();
+  QtPreviewEditScreen screen(dir.string(), WallTime{});
+  s.widgets_mb = rss_mb() - rss_before;
+  screen.show();
+  QCoreApplication::processEvents();
+  s.first_shown = now_s() - start;
+  if (screen.thumbnails_pending()) {
+    QEventLoop loop;
+    QObject::connect(&screen, &QtPreviewEditScreen::thumbnails_loaded, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  screen.repaint();
+  s.seconds = now_s() - start;
+  s.rss_mb = rss_mb() - rss_before;
+  scroll_through(screen, s);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  s.peak_mb = usage.ru_maxrss / 1024.0 - rss_before;
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (const char* runs = getenv("CLICKORY_BENCH_RUNS")) RUNS = std::max(1, atoi(runs));
+  fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "clickory-preview-bench";
+  // Qt is started only inside children, so every run begins with a fresh process.
+  in_child([&] {
+    int qt_argc = 1;
+    QApplication app(qt_argc, argv);
+    write_shots(dir / "captures");
+    return Sample{};
+  });
+  std::vector<double> floor, ours, shown, rss, peak, widgets, scroll_median, scroll_max;
+  for (int run = 0; run < RUNS; ++run) {
+    floor.push_back(in_child([&] { return floor_run(dir / "captures"); }).seconds);
+    Sample s = in_child([&] { return our_run(dir / "captures"); });
+    ours.push_back(s.seconds);
+    shown.push_back(s.first_shown);
+    rss.push_back(s.rss_mb);
+    peak.push_back(s.peak_mb);
+    widgets.push_back(s.widgets_mb);
+    scroll_median.push_back(s.scroll_median_ms);
+    scroll_max.push_back(s.scroll_max_ms);
+  }
+  double f = median(floor), o = median(ours);
+  std::printf("preview screen over %d screenshots of 1920x1080, %u cores, median of %d runs\n", SHOTS,
+              std::thread::hardware_concurrency(), RUNS);
+  std::printf("  floor (libvips thumbnails, every core)   %7.3f s\n", f);
+  std::printf("  ours: shown with first cards             %7.3f s\n", median(shown));
+  std::printf("  ours: every card with its thumbnail      %7.3f s   ratio %.2f (limit 1.30)\n", o, o / f);
+  std::printf("  memory while open: resident +%.1f MB, peak +%.1f MB (limit 150 MB); cards built: +%.1f MB\n",
+              median(rss), median(peak), median(widgets));
+  std::printf("  scrolling, half a page per step: median %.2f ms, worst %.2f ms\n", median(scroll_median),
+              median(scroll_max));
+  return 0;
+}

@@ -1,0 +1,254 @@
+#include "modern/gui/qt_preview_card.h"
+
+#include <cxxabi.h>
+
+#include <filesystem>
+#include <typeinfo>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "common/console.h"
+#include "modern/gui/qt_image_editor.h"
+#include "modern/gui/qt_preview_thumbnail.h"
+#include "modern/styles/fonts.h"
+
+namespace clickory::modern {
+namespace {
+
+const char* const IMAGE_FRAME_STYLE =
+    "QFrame { background-color: white; border: 2px solid #dee2e6; border-radius: 8px; padding: 10px; }";
+const char* const EDIT_BUTTON_STYLE =
+    "QPushButton { background-color: #1E3A8A; color: white; border: none; border-radius: 4px;"
+    " padding: 5px 10px; font-weight: 600; }"
+    "QPushButton:hover { background-color: #1e40af; }"
+    "QPushButton:pressed { background-color: #1e3a70; }";
+const char* const DELETE_BUTTON_STYLE =
+    "QPushButton { background-color: #dc3545; color: white; border: none; border-radius: 4px;"
+    " padding: 5px 10px; font-weight: 600; }"
+    "QPushButton:hover { background-color: #c82333; }"
+    "QPushButton:pressed { background-color: #bd2130; }";
+// Style sheets name a class in a namespace with "--" in place of "::".
+const char* const CHECKBOX_STYLE =
+    "clickory--modern--CustomCheckBox { spacing: 8px; padding: 5px; }"
+    "clickory--modern--CustomCheckBox::indicator { width: 24px; height: 24px; border: 2px solid #495057;"
+    " border-radius: 4px; background-color: white; }"
+    "clickory--modern--CustomCheckBox::indicator:checked { background-color: #28a745; border-color: #28a745; }"
+    "clickory--modern--CustomCheckBox::indicator:hover { border-color: #28a745; }";
+const char* const DESCRIPTION_STYLE =
+    "QTextEdit { background-color: #f8f9fa; border: 1px solid #dee2e6; border-radius: 4px;"
+    " padding: 10px; font-family: 'Segoe UI'; font-size: 10pt; }";
+
+EditorLauncher& editor_launcher_override() {
+  static EditorLauncher launcher;
+  return launcher;
+}
+
+EditorOutcome run_image_editor(const QString& image_path, QWidget* parent) {
+  console::line("[EDIT] Creating ImageEditorDialog...");
+  ImageEditorDialog dialog(image_path, parent);
+  console::line("[EDIT] Executing dialog...");
+  int result = dialog.exec();
+  return {result, dialog.edited};
+}
+
+QPushButton* make_button(const QString& text, const char* style, int height, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setFont(create_font("label_small"));
+  button->setFixedHeight(height);
+  button->setStyleSheet(style);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+}  // namespace
+
+std::string failure_kind(const std::exception& e) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && name ? name : typeid(e).name();
+  std::free(name);
+  return text;
+}
+
+void CustomCheckBox::paintEvent(QPaintEvent* event) {
+  QCheckBox::paintEvent(event);
+  if (!isChecked()) return;
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  QRect r = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+  auto at = [&](double fx, double fy) {
+    return QPoint(static_cast<int>(r.x() + fx * r.width()), static_cast<int>(r.y() + fy * r.height()));
+  };
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(255, 255, 255), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawLine(at(0.25, 0.5), at(0.45, 0.7));
+  painter.drawLine(at(0.45, 0.7), at(0.75, 0.3));
+}
+
+ScreenshotPreviewFrame::ScreenshotPreviewFrame(const std::string& screenshot_path, const std::string& extracted_text,
+                                               QWidget* parent)
+    : QWidget(parent), screenshot_path(screenshot_path), load_cancelled_(std::make_shared<std::atomic<bool>>(false)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(15);
+  row->addWidget(_build_left_column());
+  row->addWidget(_build_right_column(extracted_text));
+  _start_thumbnail_load();
+}
+
+ScreenshotPreviewFrame::~ScreenshotPreviewFrame() { load_cancelled_->store(true); }
+
+void ScreenshotPreviewFrame::set_editor_launcher(EditorLauncher launcher) {
+  editor_launcher_override() = std::move(launcher);
+}
+
+QFrame* ScreenshotPreviewFrame::_build_left_column() {
+  auto* frame = new QFrame(this);
+  frame->setStyleSheet(IMAGE_FRAME_STYLE);
+  auto* column = new QVBoxLayout(frame);
+  thumbnail_label = new ThumbnailLabel(frame);
+  thumbnail_label->setAlignment(Qt::AlignCenter);
+  column->addWidget(thumbnail_label);
+
+  auto* name = new QLabel(QString::fromStdString(std::filesystem::path(screenshot_path).filename().string()), frame);
+  name->setFont(create_font("label_small"));
+  name->setStyleSheet("color: #6c757d;");
+  name->setAlignment(Qt::AlignCenter);
+  column->addWidget(name);
+
+  auto* edit = make_button(QStringLiteral("✏️ Edit Image"), EDIT_BUTTON_STYLE, 35, frame);
+  connect(edit, &QPushButton::clicked, this, &ScreenshotPreviewFrame::_edit_image);
+  column->addWidget(edit);
+  return frame;
+}
+
+QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracted_text) {
+  auto* container = new QWidget(this);
+  auto* column = new QVBoxLayout(container);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+
+  auto* top = new QHBoxLayout();
+  top->addStretch();
+  auto* remove = make_button(QStringLiteral("🗑️ Delete"), DELETE_BUTTON_STYLE, 30, container);
+  remove->setMinimumWidth(80);
+  connect(remove, &QPushButton::clicked, this, &ScreenshotPreviewFrame::_on_delete_clicked);
+  top->addWidget(remove);
+  column->addLayout(top);
+
+  // Initial values are set before the handlers attach, so they do not count as changes.
+  mark_checkbox = new CustomCheckBox("Include in Export", container);
+  mark_checkbox->setFont(create_font("label"));
+  mark_checkbox->setStyleSheet(CHECKBOX_STYLE);
+  mark_checkbox->setChecked(true);
+  connect(mark_checkbox, &QCheckBox::stateChanged, this, &ScreenshotPreviewFrame::_on_mark_changed);
+  column->addWidget(mark_checkbox);
+
+  status_label = new QLabel("Not edited", container);
+  status_label->setFont(create_font("label_small"));
+  status_label->setStyleSheet("color: #6c757d;");
+  column->addWidget(status_label);
+
+  auto* caption = new QLabel("Description / Extracted Text:", container);
+  caption->setFont(create_font("label"));
+  column->addWidget(caption);
+
+  description_edit = new QTextEdit(container);
+  description_edit->setPlaceholderText("Add description or edit extracted text...");
+  description_edit->setMinimumHeight(200);
+  description_edit->setMaximumHeight(400);
+  description_edit->setMinimumWidth(400);
+  description_edit->setStyleSheet(DESCRIPTION_STYLE);
+  if (!extracted_text.empty()) description_edit->setPlainText(QString::fromStdString(extracted_text));
+  connect(description_edit, &QTextEdit::textChanged, this, &ScreenshotPreviewFrame::_on_text_changed);
+  column->addWidget(description_edit);
+  column->addStretch();
+  return container;
+}
+
+void ScreenshotPreviewFrame::_start_thumbnail_load() {
+  thumbnail_pending_ = true;
+  thumbnail_label->setText("Loading screenshot...");
+  auto cancelled = load_cancelled_;
+  decode_thumbnail_async(screenshot_path, this, cancelled, [this, cancelled](std::optional<Thumbnail> thumb) {
+    if (cancelled->load()) return;
+    _show_thumbnail(thumb);
+    thumbnail_pending_ = false;
+    emit thumbnail_loaded();
+  });
+}
+
+void ScreenshotPreviewFrame::_show_thumbnail(const std::optional<Thumbnail>& thumb) {
+  if (thumb)
+    thumbnail_label->set_thumbnail(*thumb);
+  else
+    thumbnail_label->setText("Failed to load screenshot");
+}
+
+ScreenshotRecord ScreenshotPreviewFrame::get_data() const {
+  return {screenshot_path, description_edit->toPlainText().toStdString(), is_marked, is_edited};
+}
+
+void ScreenshotPreviewFrame::_on_mark_changed(int state) {
+  is_marked = state == Qt::Checked;
+  _update_status();
+}
+
+void ScreenshotPreviewFrame::_on_text_changed() {
+  is_edited = true;
+  _update_status();
+  emit edited(QString::fromStdString(screenshot_path));
+}
+
+void ScreenshotPreviewFrame::_on_delete_clicked() { emit deleted(this); }
+
+void ScreenshotPreviewFrame::_update_status() {
+  QStringList parts;
+  if (is_edited) parts << QStringLiteral("✓ Edited");
+  parts << (is_marked ? QStringLiteral("✓ Marked for export") : QStringLiteral("✗ Not included"));
+  status_label->setText(parts.join(" | "));
+  if (is_edited)
+    status_label->setStyleSheet("color: #28a745; font-weight: 600;");
+  else if (is_marked)
+    status_label->setStyleSheet("color: #007bff; font-weight: 600;");
+  else
+    status_label->setStyleSheet("color: #6c757d;");
+}
+
+void ScreenshotPreviewFrame::_edit_image() {
+  console::line("[EDIT] Opening image editor for: " + screenshot_path);
+  try {
+    const EditorLauncher& launch = editor_launcher_override();
+    QString path = QString::fromStdString(screenshot_path);
+    EditorOutcome outcome = launch ? launch(path, this) : run_image_editor(path, this);
+    console::line("[EDIT] Dialog result: " + std::to_string(outcome.result) +
+                  ", edited: " + (outcome.edited ? "True" : "False"));
+    if (outcome.result == QDialog::Accepted && outcome.edited) _reload_after_edit();
+  } catch (const std::exception& e) {
+    console::line("[EDIT] ERROR: " + failure_kind(e) + ": " + e.what());
+    console::line("  in ScreenshotPreviewFrame::_edit_image (" + screenshot_path + ")");
+  }
+}
+
+void ScreenshotPreviewFrame::_reload_after_edit() {
+  std::optional<Thumbnail> thumb = decode_packed_thumbnail(screenshot_path);
+  if (!thumb) return;
+  // A first decode still under way would show the picture from before the edit.
+  load_cancelled_->store(true);
+  load_cancelled_ = std::make_shared<std::atomic<bool>>(false);
+  thumbnail_pending_ = false;
+  _show_thumbnail(thumb);
+  is_edited = true;
+  _update_status();
+  emit edited(QString::fromStdString(screenshot_path));
+  console::line("[EDIT] Screenshot reloaded and marked as edited");
+}
+
+}  // namespace clickory::modern

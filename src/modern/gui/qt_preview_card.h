@@ -1,0 +1,97 @@
+#pragma once
+// One screenshot of the preview-and-edit screen as a card: thumbnail, name, Edit Image,
+// Delete, the export mark, a status line and the description.
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "util/screenshot_record.h"
+
+class QLabel;
+class QTextEdit;
+
+namespace clickory::modern {
+
+class ThumbnailLabel;
+struct Thumbnail;
+
+// The C++ type of a failure, readable, for the console lines that report it.
+std::string failure_kind(const std::exception& e);
+
+// The check box of the export mark: the style sheet draws the box, this class the white tick.
+class CustomCheckBox : public QCheckBox {
+  Q_OBJECT
+
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// How a run of the image editor ended: the dialog's result code and its `edited` flag.
+struct EditorOutcome {
+  int result = QDialog::Rejected;
+  bool edited = false;
+};
+// Runs the image editor modally on one file; the real one opens ImageEditorDialog.
+using EditorLauncher = std::function<EditorOutcome(const QString& image_path, QWidget* parent)>;
+
+class ScreenshotPreviewFrame : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ScreenshotPreviewFrame(const std::string& screenshot_path, const std::string& extracted_text = {},
+                                  QWidget* parent = nullptr);
+  ~ScreenshotPreviewFrame() override;
+
+  // The card's record: path as given, the whole description, the two flags now.
+  ScreenshotRecord get_data() const;
+
+  // Whether the thumbnail is still being decoded (it arrives on the UI thread later).
+  bool thumbnail_pending() const { return thumbnail_pending_; }
+
+  // Replaces the editor for every card (nullptr restores the real one). Tests only.
+  static void set_editor_launcher(EditorLauncher launcher);
+
+  const std::string screenshot_path;
+  bool is_marked = true;
+  bool is_edited = false;
+  CustomCheckBox* mark_checkbox = nullptr;
+  ThumbnailLabel* thumbnail_label = nullptr;
+  QLabel* status_label = nullptr;
+  QTextEdit* description_edit = nullptr;
+
+ signals:
+  void edited(const QString& screenshot_path);
+  void deleted(clickory::modern::ScreenshotPreviewFrame* card);
+  void thumbnail_loaded();
+
+ private:
+  QFrame* _build_left_column();
+  QWidget* _build_right_column(const std::string& extracted_text);
+  void _start_thumbnail_load();
+  void _show_thumbnail(const std::optional<Thumbnail>& thumb);
+  void _on_mark_changed(int state);
+  void _on_text_changed();
+  void _on_delete_clicked();
+  void _update_status();
+  void _edit_image();
+  void _reload_after_edit();
+
+  std::shared_ptr<std::atomic<bool>> load_cancelled_;
+  bool thumbnail_pending_ = false;
+};
+
+}  // namespace clickory::modern

@@ -1,0 +1,353 @@
+#include "modern/gui/qt_preview_edit.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/console.h"
+#include "common/time_format.h"
+#include "modern/gui/qt_preview_edit_animation.h"
+#include "modern/styles/fonts.h"
+#include "platform/file_names.h"
+#include "util/sidecar.h"
+#include "util/text.h"
+
+namespace clickory::modern {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 3> PREVIEW_EXTS = {".png", ".jpg", ".jpeg"};
+
+std::string local_time_text(WallTime t) { return format_local_time(t, "%Y-%m-%d %H:%M:%S.%f"); }
+
+bool name_ends_with(const std::string& name, std::string_view ext) {
+  if (platform::file_names_ignore_case()) return util::to_lower(name).ends_with(ext);
+  return name.ends_with(ext);
+}
+
+struct FoundImage {
+  fs::path path;
+  WallTime modified;
+};
+
+std::vector<fs::path> entries_ending_in(const fs::path& dir, std::string_view ext) {
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    if (name_ends_with(entry.path().filename().string(), ext)) found.push_back(entry.path());
+  return found;
+}
+
+WallTime modification_time(const fs::path& file) {
+  auto sys = std::chrono::file_clock::to_sys(fs::last_write_time(file));
+  return std::chrono::time_point_cast<WallTime::duration>(sys);
+}
+
+struct ButtonLook {
+  const char* text;
+  const char* font_role;
+  int height;
+  int min_width;
+  const char* background;
+  const char* hover;
+  const char* pressed;  // nullptr: no pressed look
+};
+
+QPushButton* make_button(const ButtonLook& look) {
+  auto* button = new QPushButton(QString::fromUtf8(look.text));
+  button->setFont(create_font(look.font_role));
+  button->setFixedHeight(look.height);
+  button->setMinimumWidth(look.min_width);
+  button->setCursor(Qt::PointingHandCursor);
+  QString padding = look.height == 35 ? "5px 10px" : "10px 20px";
+  QString style = QString("QPushButton { background-color: %1; color: white; border: none; border-radius: 4px;"
+                          " padding: %2; font-weight: 600; } QPushButton:hover { background-color: %3; }")
+                      .arg(look.background, padding, look.hover);
+  if (look.pressed) style += QString(" QPushButton:pressed { background-color: %1; }").arg(look.pressed);
+  button->setStyleSheet(style);
+  return button;
+}
+
+const ButtonLook SELECT_ALL{"✓ Select All", "label_small", 35, 100, "#28a745", "#218838", "#1e7e34"};
+const ButtonLook DESELECT_ALL{"✗ Deselect All", "label_small", 35, 110, "#dc3545", "#c82333", "#bd2130"};
+const ButtonLook CANCEL{"✖ Cancel", "button", 50, 130, "#6c757d", "#5a6268", nullptr};
+const ButtonLook EXPORT_MARKED{"📄 Export Marked Only", "button", 50, 200, "#1E3A8A", "#1e40af", nullptr};
+const ButtonLook EXPORT_ALL{"📄 Export All", "button", 50, 150, "#DC2626", "#B91C1C", nullptr};
+const ButtonLook EXPORT_ANIMATION{"🎬 Export as Animation", "button", 50, 190, "#7C3AED", "#6D28D9", "#5B21B6"};
+
+}  // namespace
+
+std::vector<fs::path> list_session_screenshots(const fs::path& capture_dir, WallTime session_start_time) {
+  std::vector<fs::path> candidates;
+  for (std::string_view ext : PREVIEW_EXTS) {
+    std::vector<fs::path> found = entries_ending_in(capture_dir, ext);
+    console::line("[PREVIEW] Found " + std::to_string(found.size()) + " " + std::string(ext) + " files");
+    candidates.insert(candidates.end(), found.begin(), found.end());
+  }
+  console::line("[PREVIEW] Total screenshots found: " + std::to_string(candidates.size()));
+
+  std::vector<FoundImage> kept;
+  for (const fs::path& file : candidates) {
+    WallTime modified = modification_time(file);
+    console::line("[PREVIEW] Screenshot: " + file.filename().string() + ", time: " + local_time_text(modified) +
+                  ", session: " + local_time_text(session_start_time));
+    if (modified >= session_start_time) kept.push_back({file, modified});
+  }
+  console::line("[PREVIEW] Screenshots after time filter: " + std::to_string(kept.size()));
+
+  std::stable_sort(kept.begin(), kept.end(), [](const FoundImage& a, const FoundImage& b) { return a.modified < b.modified; });
+  std::vector<fs::path> ordered;
+  for (FoundImage& image : kept) ordered.push_back(std::move(image.path));
+  return ordered;
+}
+
+QtPreviewEditScreen::QtPreviewEditScreen(const std::string& capture_dir, WallTime session_start_time, QWidget* parent)
+    : QDialog(parent), capture_dir(capture_dir), session_start_time(session_start_time) {
+  setWindowTitle("Clickory - Preview & Edit Screenshots");
+  setMinimumSize(1000, 600);
+  resize(1200, 800);
+  setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(_build_header());
+  layout->addWidget(_build_content());
+  layout->addWidget(_build_footer());
+  _load_screenshots();
+}
+
+QWidget* QtPreviewEditScreen::_build_header() {
+  auto* header = new QFrame();
+  header->setFixedHeight(100);
+  header->setStyleSheet("QFrame { background-color: #DC2626; }");
+  auto* layout = new QVBoxLayout(header);
+  layout->setAlignment(Qt::AlignCenter);
+  layout->setSpacing(3);
+  layout->setContentsMargins(10, 10, 10, 10);
+  auto* title = new QLabel("Preview & Edit Screenshots");
+  QFont font("Segoe UI", 20);
+  font.setBold(true);
+  title->setFont(font);
+  title->setStyleSheet("color: white; background: transparent;");
+  title->setAlignment(Qt::AlignCenter);
+  layout->addWidget(title);
+  return header;
+}
+
+QWidget* QtPreviewEditScreen::_build_content() {
+  auto* scroll = new QScrollArea();
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet("QScrollArea { background-color: #f5f5f5; }");
+  auto* content = new QWidget();
+  content->setStyleSheet("background-color: #f5f5f5;");
+  content_layout_ = new QVBoxLayout(content);
+  content_layout_->setContentsMargins(20, 20, 20, 20);
+  content_layout_->setSpacing(20);
+  info_label = new QLabel("Loading screenshots...");
+  info_label->setFont(create_font("label"));
+  info_label->setStyleSheet("color: #6c757d; padding: 10px;");
+  content_layout_->addWidget(info_label);
+  content_layout_->addStretch();
+  scroll->setWidget(content);
+  return scroll;
+}
+
+QWidget* QtPreviewEditScreen::_build_footer() {
+  auto* footer = new QFrame();
+  footer->setStyleSheet("QFrame { background-color: #ffffff; border-top: 2px solid #dee2e6; padding: 20px; }");
+  auto* row = new QHBoxLayout(footer);
+  row->setContentsMargins(20, 20, 20, 20);
+  row->setSpacing(15);
+
+  auto* left = new QVBoxLayout();
+  left->setSpacing(8);
+  stats_label = new QLabel("Total: 0 screenshots | Marked: 0 | Edited: 0");
+  stats_label->setFont(create_font("label"));
+  stats_label->setStyleSheet("color: #495057;");
+  left->addWidget(stats_label);
+  auto* selection = new QHBoxLayout();
+  selection->setSpacing(15);
+  QPushButton* select_all = make_button(SELECT_ALL);
+  QPushButton* deselect_all = make_button(DESELECT_ALL);
+  connect(select_all, &QPushButton::clicked, this, &QtPreviewEditScreen::_select_all);
+  connect(deselect_all, &QPushButton::clicked, this, &QtPreviewEditScreen::_deselect_all);
+  selection->addWidget(select_all);
+  selection->addWidget(deselect_all);
+  selection->addStretch();
+  left->addLayout(selection);
+  row->addLayout(left);
+  row->addStretch();
+
+  QPushButton* cancel = make_button(CANCEL);
+  QPushButton* marked = make_button(EXPORT_MARKED);
+  QPushButton* all = make_button(EXPORT_ALL);
+  QPushButton* animation = make_button(EXPORT_ANIMATION);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(marked, &QPushButton::clicked, this, &QtPreviewEditScreen::_export_marked);
+  connect(all, &QPushButton::clicked, this, &QtPreviewEditScreen::_export_all);
+  connect(animation, &QPushButton::clicked, this, &QtPreviewEditScreen::_export_animation);
+  for (QPushButton* button : {cancel, marked, all, animation}) row->addWidget(button);
+  return footer;
+}
+
+void QtPreviewEditScreen::_load_screenshots() {
+  console::line("[PREVIEW] Loading screenshots from: " + capture_dir);
+  console::line("[PREVIEW] Session start time: " + local_time_text(session_start_time));
+  try {
+    std::error_code ec;
+    if (!fs::is_directory(capture_dir, ec)) {
+      console::line("[PREVIEW] Capture directory does not exist: " + capture_dir);
+      info_label->setText(QString::fromStdString("Capture directory '" + capture_dir + "' not found."));
+      return;
+    }
+    std::vector<fs::path> images = list_session_screenshots(capture_dir, session_start_time);
+    if (images.empty()) {
+      console::line("[PREVIEW] No screenshots found in this session");
+      info_label->setText("No screenshots found in this session.");
+      return;
+    }
+    content_layout_->removeWidget(info_label);
+    delete info_label;
+    info_label = nullptr;
+    for (size_t i = 0; i < images.size(); ++i) {
+      console::line("[PREVIEW] Loading screenshot " + std::to_string(i + 1) + "/" + std::to_string(images.size()) +
+                    ": " + images[i].filename().string());
+      _add_card(images[i]);
+    }
+    console::line("[PREVIEW] Successfully loaded " + std::to_string(images.size()) + " screenshots");
+    _update_stats();
+  } catch (const std::exception& e) {
+    console::line(std::string("[PREVIEW ERROR] ") + e.what());
+    console::line("  " + failure_kind(e) + " in QtPreviewEditScreen::_load_screenshots");
+    if (info_label) info_label->setText(QString::fromUtf8("Error loading screenshots: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void QtPreviewEditScreen::_add_card(const fs::path& image) {
+  std::string path = (fs::path(capture_dir) / image.filename()).string();
+  auto* card = new ScreenshotPreviewFrame(path, util::read_sidecar_text(image));
+  connect(card, &ScreenshotPreviewFrame::edited, this, &QtPreviewEditScreen::_update_stats);
+  connect(card->mark_checkbox, &QCheckBox::stateChanged, this, &QtPreviewEditScreen::_update_stats);
+  connect(card, &ScreenshotPreviewFrame::deleted, this, &QtPreviewEditScreen::_on_delete);
+  connect(card, &ScreenshotPreviewFrame::thumbnail_loaded, this, &QtPreviewEditScreen::_on_thumbnail_loaded);
+  content_layout_->insertWidget(content_layout_->count() - 1, card);
+  screenshot_frames.push_back(card);
+}
+
+bool QtPreviewEditScreen::thumbnails_pending() const {
+  return std::any_of(screenshot_frames.begin(), screenshot_frames.end(),
+                     [](const ScreenshotPreviewFrame* card) { return card->thumbnail_pending(); });
+}
+
+void QtPreviewEditScreen::_on_thumbnail_loaded() {
+  if (!thumbnails_pending()) emit thumbnails_loaded();
+}
+
+void QtPreviewEditScreen::_update_stats() {
+  auto count = [&](bool ScreenshotPreviewFrame::*flag) {
+    return std::count_if(screenshot_frames.begin(), screenshot_frames.end(),
+                         [flag](const ScreenshotPreviewFrame* card) { return card->*flag; });
+  };
+  stats_label->setText(QString("Total: %1 screenshots | Marked: %2 | Edited: %3")
+                           .arg(screenshot_frames.size())
+                           .arg(count(&ScreenshotPreviewFrame::is_marked))
+                           .arg(count(&ScreenshotPreviewFrame::is_edited)));
+}
+
+void QtPreviewEditScreen::_select_all() {
+  for (ScreenshotPreviewFrame* card : screenshot_frames) card->mark_checkbox->setChecked(true);
+  console::line("[PREVIEW] Selected all " + std::to_string(screenshot_frames.size()) + " screenshots");
+  _update_stats();
+}
+
+void QtPreviewEditScreen::_deselect_all() {
+  for (ScreenshotPreviewFrame* card : screenshot_frames) card->mark_checkbox->setChecked(false);
+  console::line("[PREVIEW] Deselected all screenshots");
+  _update_stats();
+}
+
+void QtPreviewEditScreen::_on_delete(ScreenshotPreviewFrame* card) {
+  QString name = QString::fromStdString(fs::path(card->screenshot_path).filename().string());
+  auto answer = QMessageBox::question(this, "Delete Screenshot",
+                                      "Are you sure you want to delete this screenshot?\n\n" + name,
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (answer != QMessageBox::Yes) return;
+  auto it = std::find(screenshot_frames.begin(), screenshot_frames.end(), card);
+  if (it == screenshot_frames.end()) return;
+  screenshot_frames.erase(it);
+  content_layout_->removeWidget(card);
+  std::string path = card->screenshot_path;
+  // The card is still inside its own button's click; let Qt destroy it once that returns.
+  card->hide();
+  card->deleteLater();
+  _update_stats();
+  console::line("[PREVIEW] Deleted screenshot: " + path);
+}
+
+std::vector<ScreenshotRecord> QtPreviewEditScreen::_records(bool marked_only) const {
+  std::vector<ScreenshotRecord> records;
+  for (const ScreenshotPreviewFrame* card : screenshot_frames)
+    if (!marked_only || card->is_marked) records.push_back(card->get_data());
+  return records;
+}
+
+void QtPreviewEditScreen::_export_marked() {
+  std::vector<ScreenshotRecord> records = _records(true);
+  if (records.empty()) {
+    QMessageBox::warning(this, "No Screenshots Selected", "Please mark at least one screenshot for export.");
+    return;
+  }
+  export_data = std::move(records);
+  export_mode = "marked";
+  accept();
+}
+
+void QtPreviewEditScreen::_export_all() {
+  std::vector<ScreenshotRecord> records = _records(false);
+  if (records.empty()) {
+    QMessageBox::warning(this, "No Screenshots", "No screenshots available to export.");
+    return;
+  }
+  export_data = std::move(records);
+  export_mode = "all";
+  accept();
+}
+
+void QtPreviewEditScreen::_export_animation() {
+  std::vector<ScreenshotRecord> records = _records(true);
+  if (records.empty()) {
+    QMessageBox::warning(this, "No Screenshots Selected", "Please mark at least one screenshot to export as animation.");
+    return;
+  }
+  run_animation_export(this, records, capture_dir);
+}
+
+std::pair<std::vector<ScreenshotRecord>, std::optional<std::string>> QtPreviewEditScreen::get_export_data() const {
+  return {export_data, export_mode};
+}
+
+PreviewResult show_preview_edit_screen(const std::string& capture_dir, WallTime session_start_time) {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "clickory";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives as long as the process, like the program's own
+  }
+  QtPreviewEditScreen screen(capture_dir, session_start_time);
+  if (screen.exec() != QDialog::Accepted) return {std::nullopt, std::nullopt};
+  auto [records, mode] = screen.get_export_data();
+  return {std::move(records), std::move(mode)};
+}
+
+}  // namespace clickory::modern

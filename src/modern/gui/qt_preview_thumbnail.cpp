@@ -1,0 +1,154 @@
+// libvips pulls in GLib, whose headers use the word Qt defines as a macro: include it first.
+#include "imaging/vips_image.h"
+#include "modern/gui/qt_preview_thumbnail.h"
+#include "platform/memory.h"
+
+#include <cstring>
+#include <list>
+#include <mutex>
+
+#include <QBuffer>
+
+#include <QFuture>
+#include <QPainter>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+namespace clickory::modern {
+namespace {
+
+using imaging::VipsRef;
+
+// Any colour layout libvips reads (grey, 16-bit, palette, alpha) as 8-bit sRGB.
+bool to_srgb8(VipsRef& image) {
+  VipsRef srgb;
+  if (vips_colourspace(image.get(), srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) return false;
+  VipsRef cast;
+  if (vips_cast_uchar(srgb.get(), cast.out(), nullptr) != 0) return false;
+  image = std::move(cast);
+  return true;
+}
+
+std::optional<QImage> to_qimage(VipsImage* image) {
+  int bands = vips_image_get_bands(image);
+  if (bands != 3 && bands != 4) return std::nullopt;
+  size_t size = 0;
+  void* pixels = vips_image_write_to_memory(image, &size);
+  if (!pixels) return std::nullopt;
+  int w = vips_image_get_width(image), h = vips_image_get_height(image);
+  QImage out(w, h, bands == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+  size_t row = static_cast<size_t>(w) * bands;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out.scanLine(y), static_cast<const unsigned char*>(pixels) + row * y, row);
+  g_free(pixels);
+  return out;
+}
+
+}  // namespace
+
+std::optional<QImage> decode_thumbnail(const std::filesystem::path& image, int width) {
+  imaging::ensure_vips();
+  VipsRef thumb;
+  // The height bound never binds, so the width decides; truncated files count as broken.
+  int failed = vips_thumbnail(image.c_str(), thumb.out(), width, "height", VIPS_MAX_COORD, "size",
+                              VIPS_SIZE_BOTH, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  std::optional<QImage> result;
+  if (failed == 0 && to_srgb8(thumb)) result = to_qimage(thumb.get());
+  if (!result) vips_error_clear();
+  return result;
+}
+
+QByteArray pack_thumbnail(const QImage& image) {
+  QByteArray packed;
+  QBuffer buffer(&packed);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG", 80);  // light compression: packing must stay cheap
+  return packed;
+}
+
+QImage unpack_thumbnail(const QByteArray& packed) { return QImage::fromData(packed, "PNG"); }
+
+std::optional<Thumbnail> decode_packed_thumbnail(const std::filesystem::path& image) {
+  std::optional<QImage> decoded = decode_thumbnail(image);
+  if (!decoded) return std::nullopt;
+  return Thumbnail{decoded->size(), pack_thumbnail(*decoded)};
+}
+
+namespace {
+
+// The labels holding unpacked pixels, most recently painted last (UI thread only).
+std::list<const ThumbnailLabel*>& unpacked_labels() {
+  static std::list<const ThumbnailLabel*> labels;
+  return labels;
+}
+
+void forget(const ThumbnailLabel* label) { unpacked_labels().remove(label); }
+
+}  // namespace
+
+ThumbnailLabel::ThumbnailLabel(QWidget* parent) : QLabel(parent) {}
+
+ThumbnailLabel::~ThumbnailLabel() { forget(this); }
+
+void ThumbnailLabel::set_thumbnail(const Thumbnail& thumbnail) {
+  packed_ = thumbnail.packed;
+  size_ = thumbnail.size;
+  drop_pixels();
+  setText({});
+  updateGeometry();
+  update();
+}
+
+QImage ThumbnailLabel::image() const {
+  unpack();
+  return image_;
+}
+
+void ThumbnailLabel::unpack() const {
+  if (packed_.isEmpty()) return;
+  if (image_.isNull()) image_ = unpack_thumbnail(packed_);
+  forget(this);
+  unpacked_labels().push_back(this);
+  while (unpacked_labels().size() > MAX_UNPACKED_THUMBNAILS) unpacked_labels().front()->drop_pixels();
+}
+
+void ThumbnailLabel::drop_pixels() const {
+  image_ = QImage();
+  forget(this);
+}
+
+QSize ThumbnailLabel::sizeHint() const {
+  if (!size_.isValid()) return QLabel::sizeHint();
+  return size_.grownBy(contentsMargins());
+}
+
+QSize ThumbnailLabel::minimumSizeHint() const { return size_.isValid() ? sizeHint() : QLabel::minimumSizeHint(); }
+
+void ThumbnailLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);  // frame, background and any text
+  if (packed_.isEmpty()) return;
+  unpack();
+  QPainter painter(this);
+  QRect area = contentsRect();
+  QPoint corner(area.x() + (area.width() - image_.width()) / 2, area.y() + (area.height() - image_.height()) / 2);
+  painter.drawImage(corner, image_);
+}
+
+void decode_thumbnail_async(const std::filesystem::path& image, QObject* receiver,
+                            std::shared_ptr<std::atomic<bool>> cancelled, ThumbnailCallback on_done) {
+  // Decoding frees a full-size picture per file; it must go back to the system, not linger.
+  static std::once_flag heap_tuned;
+  std::call_once(heap_tuned, platform::return_large_blocks_promptly);
+  auto promise = std::make_shared<QPromise<std::optional<Thumbnail>>>();
+  QFuture<std::optional<Thumbnail>> future = promise->future();
+  // The continuation runs on the receiver's thread and is dropped if the receiver is gone.
+  future.then(receiver, [on_done = std::move(on_done)](std::optional<Thumbnail> thumb) { on_done(std::move(thumb)); });
+  QThreadPool::globalInstance()->start([promise, image, cancelled] {
+    promise->start();
+    promise->addResult(cancelled->load() ? std::nullopt : decode_packed_thumbnail(image));
+    promise->finish();
+  });
+}
+
+}  // namespace clickory::modern

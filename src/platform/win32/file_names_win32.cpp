@@ -1,0 +1,7 @@
+#include "platform/file_names.h"
+
+namespace clickory::platform {
+
+bool file_names_ignore_case() { return true; }
+
+}  // namespace clickory::platform

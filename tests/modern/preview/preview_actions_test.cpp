@@ -1,0 +1,244 @@
+// What the user does on the screen: marks, descriptions, deletions, and the three exits.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTextEdit>
+
+#include "modern/gui/qt_preview_edit_animation.h"
+#include "preview_fixture.h"
+#include "util/video_exporter.h"
+
+namespace clickory::modern {
+namespace {
+
+namespace fs = std::filesystem;
+using clickory::testing::answer_box;
+using clickory::testing::BoxSeen;
+using clickory::testing::button_with_text;
+using clickory::testing::click;
+using clickory::testing::ModalScript;
+
+class ScreenActions : public PreviewFixture {
+ protected:
+  void SetUp() override {
+    PreviewFixture::SetUp();
+    shot("a.png", 1, 64, 48, 250);
+    shot("b.png", 2, 64, 48, 120);
+    shot("c.png", 3, 64, 48, 10);
+    screen = open();
+  }
+  QString stats() const { return screen->stats_label->text(); }
+  void press(const char* text) { click(button_with_text(screen.get(), QString::fromUtf8(text))); }
+
+  std::unique_ptr<QtPreviewEditScreen> screen;
+};
+
+TEST_F(ScreenActions, StatsFollowEveryAction) {
+  EXPECT_EQ(stats(), "Total: 3 screenshots | Marked: 3 | Edited: 0");
+  clickory::testing::toggle(screen->screenshot_frames[1]->mark_checkbox);
+  EXPECT_EQ(stats(), "Total: 3 screenshots | Marked: 2 | Edited: 0");
+  screen->screenshot_frames[0]->description_edit->setFocus();
+  QTest::keyClicks(screen->screenshot_frames[0]->description_edit, "x");
+  EXPECT_EQ(stats(), "Total: 3 screenshots | Marked: 2 | Edited: 1");
+  press("✗ Deselect All");
+  EXPECT_EQ(stats(), "Total: 3 screenshots | Marked: 0 | Edited: 1");
+  EXPECT_TRUE(console.contains("[PREVIEW] Deselected all screenshots"));
+  press("✓ Select All");
+  EXPECT_EQ(stats(), "Total: 3 screenshots | Marked: 3 | Edited: 1");
+  EXPECT_TRUE(console.contains("[PREVIEW] Selected all 3 screenshots"));
+  {
+    ModalScript script({answer_box(QMessageBox::Yes)});
+    press("🗑️ Delete");  // the first card's
+  }
+  EXPECT_EQ(stats(), "Total: 2 screenshots | Marked: 2 | Edited: 0");
+}
+
+TEST_F(ScreenActions, DeleteAsksWithNoAsDefaultAndOnlyYesRemovesTheCard) {
+  BoxSeen seen;
+  {
+    ModalScript script({answer_box(QMessageBox::No, &seen)});
+    click(button_with_text(screen->screenshot_frames[1], "🗑️ Delete"));
+  }
+  EXPECT_EQ(seen.title, "Delete Screenshot");
+  EXPECT_EQ(seen.text, "Are you sure you want to delete this screenshot?\n\nb.png");
+  EXPECT_EQ(seen.default_button, QMessageBox::No);
+  EXPECT_EQ(names(*screen), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+  {
+    ModalScript script({answer_box(QMessageBox::Yes)});
+    click(button_with_text(screen->screenshot_frames[1], "🗑️ Delete"));
+  }
+  EXPECT_EQ(names(*screen), (std::vector<std::string>{"a.png", "c.png"}));
+  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "b.png").string()));
+  EXPECT_TRUE(fs::exists(captures / "b.png"));  // only the card goes
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+}
+
+TEST_F(ScreenActions, ExportButtonsWarnWithoutCardsAndStayOpen) {
+  struct Case {
+    const char* button;
+    const char* title;
+    const char* text;
+  };
+  press("✗ Deselect All");
+  for (const Case& c : {Case{"📄 Export Marked Only", "No Screenshots Selected", "Please mark at least one screenshot for export."},
+                        Case{"🎬 Export as Animation", "No Screenshots Selected",
+                             "Please mark at least one screenshot to export as animation."}}) {
+    BoxSeen seen;
+    {
+      ModalScript script({answer_box(QMessageBox::Ok, &seen)});
+      press(c.button);
+    }
+    EXPECT_EQ(seen.title, c.title);
+    EXPECT_EQ(seen.text, c.text);
+    EXPECT_TRUE(screen->isVisible());
+  }
+  while (!screen->screenshot_frames.empty()) {
+    ModalScript script({answer_box(QMessageBox::Yes)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  BoxSeen seen;
+  {
+    ModalScript script({answer_box(QMessageBox::Ok, &seen)});
+    press("📄 Export All");
+  }
+  EXPECT_EQ(seen.text, "No screenshots available to export.");
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_EQ(screen->get_export_data().second, std::nullopt);
+}
+
+TEST_F(ScreenActions, ExportButtonsCloseWithTheirRecordsAndMode) {
+  struct Case {
+    const char* button;
+    std::vector<std::string> paths;
+    std::optional<std::string> mode;
+    int result;
+  };
+  const std::string a = (captures / "a.png").string(), b = (captures / "b.png").string(),
+                    c = (captures / "c.png").string();
+  for (const Case& k : {Case{"📄 Export Marked Only", {a, c}, "marked", QDialog::Accepted},
+                        Case{"📄 Export All", {a, b, c}, "all", QDialog::Accepted},
+                        Case{"✖ Cancel", {}, std::nullopt, QDialog::Rejected}}) {
+    screen = open();
+    clickory::testing::toggle(screen->screenshot_frames[1]->mark_checkbox);
+    screen->screenshot_frames[2]->description_edit->setPlainText("typed");
+    press(k.button);
+    EXPECT_FALSE(screen->isVisible()) << k.button;
+    EXPECT_EQ(screen->result(), k.result);
+    auto [records, mode] = screen->get_export_data();
+    EXPECT_EQ(mode, k.mode);
+    std::vector<std::string> paths;
+    for (const ScreenshotRecord& r : records) paths.push_back(r.path);
+    EXPECT_EQ(paths, k.paths) << k.button;
+    if (!records.empty()) {
+      EXPECT_EQ(records.back().text, "typed");
+      EXPECT_TRUE(records.back().edited);
+      EXPECT_FALSE(records.front().edited);
+    }
+  }
+}
+
+// Steps of the animation flow: choose the format, the duration and the file.
+ModalScript::Step choose_format(bool mp4, bool* mp4_enabled = nullptr, QString* mp4_tip = nullptr) {
+  return [=](QWidget* modal) {
+    EXPECT_EQ(modal->windowTitle(), "Choose Export Format");
+    auto options = modal->findChildren<QRadioButton*>();
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_TRUE(options[0]->isChecked());
+    if (mp4_enabled) *mp4_enabled = options[1]->isEnabled();
+    if (mp4_tip) *mp4_tip = options[1]->toolTip();
+    if (mp4) click(options[1]);
+    click(modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+  };
+}
+
+ModalScript::Step choose_duration(double seconds) {
+  return [=](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->windowTitle(), "GIF Export Settings");
+    EXPECT_EQ(input->doubleValue(), 2.0);
+    input->setDoubleValue(seconds);
+    click(input->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+  };
+}
+
+ModalScript::Step choose_file(const fs::path& file, QString* suggested = nullptr) {
+  return [=](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Save Animation As GIF");
+    if (suggested) *suggested = dialog->selectedFiles().value(0);
+    dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
+    dialog->selectFile(QString::fromStdString(file.string()));
+    static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the choice
+  };
+}
+
+TEST_F(ScreenActions, AnimationOfTheMarkedCardsGoesWhereTheUserChose) {
+  clickory::testing::toggle(screen->screenshot_frames[1]->mark_checkbox);
+  fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directories(elsewhere);
+  BoxSeen seen;
+  QString suggested, tip;
+  bool mp4_enabled = true;
+  {
+    ModalScript script({choose_format(false, &mp4_enabled, &tip), choose_duration(0.5),
+                        choose_file(elsewhere / "clip.gif", &suggested), answer_box(QMessageBox::Ok, &seen)});
+    press("🎬 Export as Animation");
+  }
+  EXPECT_EQ(mp4_enabled, util::mp4_export_available());
+  if (!mp4_enabled) EXPECT_TRUE(tip.startsWith("OpenCV is not installed."));
+  EXPECT_TRUE(suggested.startsWith(QString::fromStdString((captures / "Clickory_Animation_").string())));
+  EXPECT_TRUE(suggested.endsWith(".gif"));
+  EXPECT_EQ(seen.title, "GIF Export Successful");
+  EXPECT_EQ(seen.text.toStdString(),
+            "Successfully exported 2 screenshots to GIF animation!\n\n" + (elsewhere / "clip.gif").string());
+  EXPECT_FALSE(fs::exists(captures / "clip.gif"));
+  nlohmann::json probe = clickory::testing::probe_video(elsewhere / "clip.gif");
+  EXPECT_EQ(probe["streams"][0]["width"], 64);
+  EXPECT_EQ(probe["streams"][0]["height"], 48);
+  ASSERT_EQ(probe["frames"].size(), 2u);
+  for (const nlohmann::json& f : probe["frames"]) {
+    std::string d = f.contains("duration_time") ? f["duration_time"] : f["pkt_duration_time"];
+    EXPECT_DOUBLE_EQ(std::stod(d), 0.5);
+  }
+  EXPECT_TRUE(screen->isVisible());
+}
+
+TEST_F(ScreenActions, AnimationIntoAnUnwritablePlaceShowsTheFailureAndKeepsTheScreen) {
+  clickory::testing::write_bytes(tmp / "a_file", "not a folder");
+  BoxSeen seen;
+  {
+    ModalScript script({choose_format(false), choose_duration(2.0), choose_file(tmp / "a_file" / "clip.gif"),
+                        answer_box(QMessageBox::Ok, &seen)});
+    press("🎬 Export as Animation");
+  }
+  EXPECT_EQ(seen.title, "GIF Export Failed");
+  EXPECT_TRUE(seen.text.startsWith("Failed to export GIF: ")) << seen.text.toStdString();
+  EXPECT_EQ(clickory::testing::read_bytes(tmp / "a_file"), "not a folder");
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_EQ(stats(), "Total: 3 screenshots | Marked: 3 | Edited: 0");
+}
+
+TEST_F(ScreenActions, CaptureFolderRemovedWhileOpenKeepsTheScreenUsable) {
+  fs::remove_all(captures);
+  BoxSeen seen;
+  {
+    ModalScript script({choose_format(false), choose_duration(2.0), choose_file(tmp / "gone.gif"),
+                        answer_box(QMessageBox::Ok, &seen)});
+    press("🎬 Export as Animation");
+  }
+  EXPECT_EQ(seen.title, "GIF Export Failed");
+  EXPECT_EQ(seen.text, "Failed to export GIF: No valid images could be loaded");
+  EXPECT_FALSE(fs::exists(tmp / "gone.gif"));
+  press("📄 Export All");
+  EXPECT_EQ(screen->get_export_data().first.size(), 3u);
+}
+
+}  // namespace
+}  // namespace clickory::modern
