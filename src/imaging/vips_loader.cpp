@@ -22,7 +22,7 @@
   X(id, 24, vips_image_new_from_memory) X(id, 25, vips_pngsave) X(id, 26, vips_pngsave_buffer) \
   X(id, 27, vips_region_new) X(id, 28, vips_region_prepare) X(id, 29, vips_text)            \
   X(id, 30, vips_resize) X(id, 31, vips_image_write_to_memory)                              \
-  X(id, 32, vips_image_write_to_file) X(id, 33, vips_embed)
+  X(id, 32, vips_image_write_to_file) X(id, 33, vips_embed) X(id, 34, vips_thumbnail)
 
 CLICKORY_LAZY_LIBRARY(vips, CLICKORY_VIPS_FUNCTIONS, CLICKORY_VIPS_LIBRARY)
 
