@@ -18,11 +18,15 @@ constexpr docx::RgbColour kEditedGreen{40, 167, 69};
 constexpr docx::RgbColour kGrey{108, 117, 125};
 constexpr docx::RgbColour kErrorRed{220, 53, 69};
 constexpr std::int64_t kPictureWidth = 6 * docx::kEmuPerInch;
+constexpr double kCaptionSize = 9;
+// Room for the caption's line below a picture: its text with the line's leading, and the
+// descent of the picture's own line.
+constexpr std::int64_t kCaptionLine = static_cast<std::int64_t>(2 * kCaptionSize * docx::kEmuPerPoint);
 
 docx::Run& grey_note(docx::Paragraph& p, std::string text) {
   docx::Run& run = p.add_run(std::move(text));
   run.italic = true;
-  run.size_pt = 9;
+  run.size_pt = kCaptionSize;
   run.colour = kGrey;
   p.alignment = docx::Alignment::center;
   return run;
@@ -64,7 +68,8 @@ void add_picture(docx::Document& doc, const ScreenshotRecord& record) {
     return;
   }
   try {
-    doc.add_picture(record.path, kPictureWidth);
+    // A tall picture is scaled down to fit one page with its caption, or it would be cut.
+    doc.add_picture(record.path, kPictureWidth, docx::writable_height_emu(doc.section) - kCaptionLine);
     grey_note(doc.add_paragraph(), "File: " + fs::path(record.path).filename().string());
   } catch (const std::exception& e) {
     add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");

@@ -37,6 +37,9 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 constexpr std::int64_t kPictureWidth = static_cast<std::int64_t>(5.8 * docx::kEmuPerInch);
+// Room for the caption line above a picture (12-point text with its leading) and for the
+// descent of the picture's own line.
+constexpr std::int64_t kCaptionLine = 24 * docx::kEmuPerPoint;
 constexpr const char* kWarmUpPrompt = "(warm up, no output)";
 constexpr const char* kServerHints =
     "\n\u2022 Make sure Ollama is running (try: ollama serve)"
@@ -111,7 +114,8 @@ void add_image(docx::Document& doc, size_t idx, const fs::path& image) {
   doc.add_paragraph();
   doc.add_paragraph(std::to_string(idx) + ". " + image.filename().string());
   try {
-    doc.add_picture(image, kPictureWidth);
+    // A tall picture is scaled down to fit one page with its caption, or it would be cut.
+    doc.add_picture(image, kPictureWidth, docx::writable_height_emu(doc.section) - kCaptionLine);
   } catch (const std::exception& e) {
     doc.add_paragraph(std::string("(Failed to insert image: ") + e.what() + ")");
   }
