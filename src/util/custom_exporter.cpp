@@ -19,9 +19,10 @@ constexpr docx::RgbColour kGrey{108, 117, 125};
 constexpr docx::RgbColour kErrorRed{220, 53, 69};
 constexpr std::int64_t kPictureWidth = 6 * docx::kEmuPerInch;
 constexpr double kCaptionSize = 9;
-// Room for the caption's line below a picture: its text with the line's leading, and the
-// descent of the picture's own line.
-constexpr std::int64_t kCaptionLine = static_cast<std::int64_t>(2 * kCaptionSize * docx::kEmuPerPoint);
+// Room a picture leaves on its page for what always stands with it: the heading above it
+// (13 pt with 10 pt of space before), the caption and the line of the page break below it,
+// each with its line's leading, and the descent of the picture's own line.
+constexpr std::int64_t kRoomBesidePicture = 66 * docx::kEmuPerPoint;
 
 docx::Run& grey_note(docx::Paragraph& p, std::string text) {
   docx::Run& run = p.add_run(std::move(text));
@@ -68,8 +69,9 @@ void add_picture(docx::Document& doc, const ScreenshotRecord& record) {
     return;
   }
   try {
-    // A tall picture is scaled down to fit one page with its caption, or it would be cut.
-    doc.add_picture(record.path, kPictureWidth, docx::writable_height_emu(doc.section) - kCaptionLine);
+    // A tall picture is scaled down to fit one page with its heading and caption; taller, it
+    // would be cut and its caption pushed onto a page of its own.
+    doc.add_picture(record.path, kPictureWidth, docx::writable_height_emu(doc.section) - kRoomBesidePicture);
     grey_note(doc.add_paragraph(), "File: " + fs::path(record.path).filename().string());
   } catch (const std::exception& e) {
     add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");
