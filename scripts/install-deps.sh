@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb xauth openbox xfonts-base x11-utils
   python3 python3-docx python3-pil ffmpeg scrot
   chromium chromium-driver
+  # real programs for the desktop record test, and a word processor to render reports
+  x11-apps xterm libreoffice-writer-nogui
   # Windows cross build and its conformance run
   mingw-w64 wine64 wine
 )

@@ -31,10 +31,15 @@ Paragraph& Document::add_page_break() {
   return p;
 }
 
-Paragraph& Document::add_picture(const std::filesystem::path& path, std::int64_t width_emu) {
+Paragraph& Document::add_picture(const std::filesystem::path& path, std::int64_t width_emu,
+                                 std::int64_t max_height_emu) {
   Picture picture = read_picture(path);
   InlinePicture placed{static_cast<int>(pictures.size()), width_emu,
                        scaled_height(width_emu, picture.pixel_width, picture.pixel_height)};
+  if (max_height_emu > 0 && placed.height_emu > max_height_emu) {
+    placed.width_emu = scaled_height(max_height_emu, picture.pixel_height, picture.pixel_width);
+    placed.height_emu = max_height_emu;
+  }
   pictures.push_back(std::move(picture));
   Paragraph& p = add_paragraph();
   p.add_run().picture = placed;
@@ -44,6 +49,11 @@ Paragraph& Document::add_picture(const std::filesystem::path& path, std::int64_t
 std::int64_t scaled_height(std::int64_t width_emu, int pixel_width, int pixel_height) {
   if (pixel_width <= 0) return 0;
   return std::llround(static_cast<double>(width_emu) * pixel_height / pixel_width);
+}
+
+std::int64_t writable_height_emu(const Section& section) {
+  return static_cast<std::int64_t>(section.page_height - section.margin_top - section.margin_bottom) *
+         kEmuPerTwip;
 }
 
 }  // namespace clickory::docx

@@ -87,12 +87,20 @@ class Document {
   // A paragraph holding only a page break.
   Paragraph& add_page_break();
   // Reads the picture at `path` and adds it in a paragraph of its own, `width_emu` wide with
-  // the height following its aspect ratio. Raises DocxError (adding nothing) when the file is
-  // no usable picture.
-  Paragraph& add_picture(const std::filesystem::path& path, std::int64_t width_emu);
+  // the height following its aspect ratio; a picture that would be taller than a positive
+  // `max_height_emu` is scaled down to that height, its proportions kept. Raises DocxError
+  // (adding nothing) when the file is no usable picture.
+  Paragraph& add_picture(const std::filesystem::path& path, std::int64_t width_emu,
+                         std::int64_t max_height_emu = 0);
 };
+
+constexpr std::int64_t kEmuPerPoint = 12700;
+constexpr std::int64_t kEmuPerTwip = 635;
 
 // The height that keeps a picture's proportions at the given width.
 std::int64_t scaled_height(std::int64_t width_emu, int pixel_width, int pixel_height);
+// The height of a page that text and pictures may fill: the page without its top and
+// bottom margins.
+std::int64_t writable_height_emu(const Section& section);
 
 }  // namespace clickory::docx

@@ -109,6 +109,21 @@ class Platform {
   virtual std::vector<ProcessId> enum_processes() = 0;
   // Full path of the process's main executable, or empty text when it cannot be read.
   virtual std::string get_process_image_path(ProcessId pid) = 0;
+  // The process that started this one (the parent in /proc, the process snapshot on
+  // Windows), or nothing when the process is gone or has none.
+  virtual std::optional<ProcessId> get_parent_process_id(ProcessId pid) {
+    (void)pid;
+    throw PlatformError("this platform cannot tell a process's parent");
+  }
+
+  // The top-level window that a press at the virtual-screen point lands in (WindowFromPoint
+  // and GetAncestor GA_ROOT), or nothing over the bare desktop and off every screen;
+  // raises PlatformError when the query fails.
+  virtual std::optional<WindowHandle> top_level_window_at(int x, int y) {
+    (void)x;
+    (void)y;
+    throw PlatformError("this platform cannot tell the window under a point");
+  }
 
   // Brings a minimised window back (ShowWindow SW_RESTORE); raises PlatformError on failure.
   virtual void restore_window(WindowHandle hwnd) = 0;

@@ -96,7 +96,9 @@ void ActionHook::handle_mouse_click(int x, int y, const std::string& button, boo
   if (_is_duplicate_click(now, x, y)) return;
   last_click_time = now;
   last_click_pos = std::make_pair(x, y);
-  if (!is_window_in_focus(target_hwnd)) return;
+  // Judged by where the press lands, not by the focus: the press that brings the target
+  // back to the front counts, and a press in a window that never takes the focus does not.
+  if (!is_press_in_window(target_hwnd, x, y)) return;
   console::line("[MOUSE] Click at (" + std::to_string(x) + ", " + std::to_string(y) + ") with " +
                 button);
   std::string mode = get_screenshot_mode();

@@ -17,4 +17,15 @@ bool is_window_in_focus(platform::WindowHandle target_hwnd) {
   }
 }
 
+bool is_press_in_window(platform::WindowHandle target_hwnd, int x, int y) {
+  try {
+    auto under = platform::current()->top_level_window_at(x, y);
+    return under && *under == target_hwnd;
+  } catch (const std::exception& e) {
+    console::line("[WARN] Could not get window at (" + std::to_string(x) + ", " + std::to_string(y) +
+                  "): " + e.what());
+    return false;
+  }
+}
+
 }  // namespace clickory::tracker

@@ -8,4 +8,9 @@ namespace clickory::tracker {
 // "[WARN] Could not get foreground window: {e}" and counts as not in focus.
 bool is_window_in_focus(platform::WindowHandle target_hwnd);
 
+// True when a press at the virtual-screen point lands in that very top-level window (its
+// frame and child windows included). A failed query prints
+// "[WARN] Could not get window at ({x}, {y}): {e}" and counts as outside.
+bool is_press_in_window(platform::WindowHandle target_hwnd, int x, int y);
+
 }  // namespace clickory::tracker

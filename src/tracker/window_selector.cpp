@@ -175,6 +175,8 @@ void build_chooser(tk::Interpreter& tk, int id, const WindowList& windows) {
   tk.call({"button", w.button, "-text", "Start Monitoring", "-command",
            tk::Word::list({kSelectCommand, std::to_string(id)})});
   tk.call({"pack", w.button, "-pady", 10});
+  // Keys go to the list from the start: Down opens it without a Tab first.
+  tk.call({"focus", w.combo});
   // The title-bar close keeps Tk's default (destroy); every way out ends up here.
   tk.call({"bind", w.window, "<Destroy>",
            std::string(kDestroyedCommand) + " " + std::to_string(id) + " %W"});

@@ -18,11 +18,16 @@ constexpr docx::RgbColour kEditedGreen{40, 167, 69};
 constexpr docx::RgbColour kGrey{108, 117, 125};
 constexpr docx::RgbColour kErrorRed{220, 53, 69};
 constexpr std::int64_t kPictureWidth = 6 * docx::kEmuPerInch;
+constexpr double kCaptionSize = 9;
+// Room a picture leaves on its page for what always stands with it: the heading above it
+// (13 pt with 10 pt of space before), the caption and the line of the page break below it,
+// each with its line's leading, and the descent of the picture's own line.
+constexpr std::int64_t kRoomBesidePicture = 66 * docx::kEmuPerPoint;
 
 docx::Run& grey_note(docx::Paragraph& p, std::string text) {
   docx::Run& run = p.add_run(std::move(text));
   run.italic = true;
-  run.size_pt = 9;
+  run.size_pt = kCaptionSize;
   run.colour = kGrey;
   p.alignment = docx::Alignment::center;
   return run;
@@ -64,7 +69,9 @@ void add_picture(docx::Document& doc, const ScreenshotRecord& record) {
     return;
   }
   try {
-    doc.add_picture(record.path, kPictureWidth);
+    // A tall picture is scaled down to fit one page with its heading and caption; taller, it
+    // would be cut and its caption pushed onto a page of its own.
+    doc.add_picture(record.path, kPictureWidth, docx::writable_height_emu(doc.section) - kRoomBesidePicture);
     grey_note(doc.add_paragraph(), "File: " + fs::path(record.path).filename().string());
   } catch (const std::exception& e) {
     add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");

@@ -24,14 +24,25 @@ cv::Mat read_colour(const std::string& path) {
 
 // The encoder only takes even sizes and OpenCV would silently drop every frame of another
 // size, so the frame size is the even size at or below the first picture's.
-cv::Size even_frame_size(const cv::Mat& first) { return {first.cols & ~1, first.rows & ~1}; }
+cv::Size even_frame_size(cv::Size picture) { return {picture.width & ~1, picture.height & ~1}; }
+
+// A picture as a frame: stretched to the first picture's size when it has another, then
+// cut to the even frame size. Cutting the odd last column and row keeps every pixel
+// sharp, where resampling to the even size would blur text in every frame.
+cv::Mat as_frame(cv::Mat picture, cv::Size picture_size) {
+  if (picture.size() != picture_size) cv::resize(picture, picture, picture_size);
+  cv::Size frame = even_frame_size(picture_size);
+  if (picture.size() == frame) return picture;
+  return picture(cv::Rect(0, 0, frame.width, frame.height)).clone();
+}
 
 int frames_in_file(const fs::path& path) {
   cv::VideoCapture check(path.string(), cv::CAP_FFMPEG);
   return check.isOpened() ? static_cast<int>(check.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
 }
 
-int write_frames(cv::VideoWriter& writer, const std::vector<ScreenshotRecord>& records, cv::Size size) {
+int write_frames(cv::VideoWriter& writer, const std::vector<ScreenshotRecord>& records,
+                 cv::Size picture_size) {
   int written = 0;
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
@@ -46,8 +57,7 @@ int write_frames(cv::VideoWriter& writer, const std::vector<ScreenshotRecord>& r
       console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
       continue;
     }
-    if (frame.size() != size) cv::resize(frame, frame, size);
-    writer.write(frame);
+    writer.write(as_frame(std::move(frame), picture_size));
     ++written;
     console::line("[VIDEO EXPORT] Added frame " + std::to_string(i + 1) + "/" + std::to_string(n) + ": " +
                   fs::path(path).filename().string());
@@ -58,13 +68,14 @@ int write_frames(cv::VideoWriter& writer, const std::vector<ScreenshotRecord>& r
 void write_video(const std::vector<ScreenshotRecord>& records, const fs::path& tmp, double duration_per_frame) {
   cv::Mat first = read_colour(records.front().path);
   if (first.empty()) throw ExportError("Could not load first image: " + records.front().path);
-  cv::Size size = even_frame_size(first);
+  cv::Size picture_size = first.size();
+  cv::Size size = even_frame_size(picture_size);
   first.release();
   cv::VideoWriter writer;
   if (size.width > 0 && size.height > 0)
     writer.open(tmp.string(), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('m', 'p', '4', 'v'), 1.0 / duration_per_frame, size, true);
   if (!writer.isOpened()) throw ExportError("Failed to create video writer");
-  int written = write_frames(writer, records, size);
+  int written = write_frames(writer, records, picture_size);
   writer.release();
   int stored = frames_in_file(tmp);
   if (stored != written)

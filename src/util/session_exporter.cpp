@@ -37,6 +37,9 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 constexpr std::int64_t kPictureWidth = static_cast<std::int64_t>(5.8 * docx::kEmuPerInch);
+// Room a picture leaves on its page for what always stands with it: the empty line and the
+// caption line above it (12 pt each, with their leading) and the descent of its own line.
+constexpr std::int64_t kRoomBesidePicture = 42 * docx::kEmuPerPoint;
 constexpr const char* kWarmUpPrompt = "(warm up, no output)";
 constexpr const char* kServerHints =
     "\n\u2022 Make sure Ollama is running (try: ollama serve)"
@@ -111,7 +114,9 @@ void add_image(docx::Document& doc, size_t idx, const fs::path& image) {
   doc.add_paragraph();
   doc.add_paragraph(std::to_string(idx) + ". " + image.filename().string());
   try {
-    doc.add_picture(image, kPictureWidth);
+    // A tall picture is scaled down to fit one page with its caption; taller, it would be cut
+    // and its caption left on the page before.
+    doc.add_picture(image, kPictureWidth, docx::writable_height_emu(doc.section) - kRoomBesidePicture);
   } catch (const std::exception& e) {
     doc.add_paragraph(std::string("(Failed to insert image: ") + e.what() + ")");
   }

@@ -26,12 +26,19 @@ Registry& registry() {
   return *r;
 }
 
+// Enters the manager unless another one runs and has not been asked to stop.
+bool register_unless_running(const std::shared_ptr<_AutoWebDriverManager>& m) {
+  std::lock_guard lock(registry().mutex);
+  for (auto& w : registry().managers)
+    if (auto other = w.lock(); other && !other->stop_requested()) return false;
+  registry().managers.push_back(m);
+  return true;
+}
+
+// Takes a registered manager out of the registry when it ends.
 class Registration {
  public:
-  explicit Registration(const std::shared_ptr<_AutoWebDriverManager>& m) : manager_(m) {
-    std::lock_guard lock(registry().mutex);
-    registry().managers.push_back(m);
-  }
+  explicit Registration(const std::shared_ptr<_AutoWebDriverManager>& m) : manager_(m) {}
   ~Registration() {
     std::lock_guard lock(registry().mutex);
     auto& all = registry().managers;
@@ -66,9 +73,29 @@ std::string _AutoWebDriverManager::_pid_to_exename(ProcessId pid) {
   return executable_name_from_path(path, native_executable_names().separator);
 }
 
-bool _AutoWebDriverManager::_webdriver_running() {
+std::set<ProcessId> _AutoWebDriverManager::_webdriver_pids() {
+  std::set<ProcessId> drivers;
   for (ProcessId pid : _enum_processes())
-    if (WEBDRIVER_EXE_NAMES.count(_pid_to_exename(pid))) return true;
+    if (WEBDRIVER_EXE_NAMES.count(_pid_to_exename(pid))) drivers.insert(pid);
+  return drivers;
+}
+
+bool _AutoWebDriverManager::_webdriver_running() { return !_webdriver_pids().empty(); }
+
+bool _AutoWebDriverManager::_descends_from(WindowHandle hwnd, const std::set<ProcessId>& ancestors) {
+  if (ancestors.empty()) return false;
+  auto& p = *platform::current();
+  try {
+    std::optional<ProcessId> pid = p.get_window_process_id(hwnd);
+    std::set<ProcessId> visited;
+    // Ids can be reused on Windows, so a stale parent id may lead round in a circle.
+    while (pid && visited.insert(*pid).second) {
+      if (ancestors.count(*pid)) return true;
+      pid = p.get_parent_process_id(*pid);
+    }
+  } catch (const platform::PlatformError&) {
+    // Without the parent chain the window counts as opened by hand.
+  }
   return false;
 }
 
@@ -132,12 +159,46 @@ void _AutoWebDriverManager::_stop_missing(const std::set<WindowHandle>& current)
   }
 }
 
+void _AutoWebDriverManager::_note_windows(const std::set<WindowHandle>& windows,
+                                          const std::set<ProcessId>& drivers) {
+  for (WindowHandle hwnd : windows) {
+    // A driver may open its first window within the scan that first sees the driver.
+    if (_seen_before_driver.count(hwnd) || _descends_from(hwnd, drivers)) continue;
+    _seen_before_driver.insert(hwnd);
+    std::optional<ProcessId> owner;
+    try {
+      owner = platform::current()->get_window_process_id(hwnd);
+    } catch (const platform::PlatformError&) {
+    }
+    _noted_owner[hwnd] = owner;
+  }
+}
+
+void _AutoWebDriverManager::_forget_gone_windows() {
+  auto& p = *platform::current();
+  for (auto it = _seen_before_driver.begin(); it != _seen_before_driver.end();) {
+    bool gone = true;
+    try {
+      gone = !p.is_window(*it) || p.get_window_process_id(*it) != _noted_owner[*it];
+    } catch (const platform::PlatformError&) {
+    }
+    if (gone) {
+      _noted_owner.erase(*it);
+      it = _seen_before_driver.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void _AutoWebDriverManager::scan_once() {
   if (stop_.requested()) return;
+  _forget_gone_windows();
   if (!_driver_seen) {
     auto windows = _scan_browser_windows();
-    _seen_before_driver.insert(windows.begin(), windows.end());
-    if (_webdriver_running()) {
+    auto drivers = _webdriver_pids();
+    _note_windows(windows, drivers);
+    if (!drivers.empty()) {
       _driver_seen = true;
       console::line("[AUTO] WebDriver detected. Tracking NEW browser windows only.");
     }
@@ -182,6 +243,10 @@ void _AutoWebDriverManager::run() {
 void start_web_mode() {
   try {
     auto manager = std::make_shared<_AutoWebDriverManager>();
+    if (!register_unless_running(manager)) {
+      console::line("[AUTO] Web mode is already running.");
+      return;
+    }
     Registration registration(manager);
     manager->run();
   } catch (const std::exception& e) {

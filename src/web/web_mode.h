@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +43,12 @@ class _AutoWebDriverManager {
   static std::set<ProcessId> _enum_processes();
   // The lower-cased executable name, or empty text when it cannot be read.
   static std::string _pid_to_exename(ProcessId pid);
+  // The ids of the running WebDriver processes.
+  static std::set<ProcessId> _webdriver_pids();
   static bool _webdriver_running();
+  // Whether the window's process is one of `ancestors` or was started, directly or through
+  // others, by one of them.
+  static bool _descends_from(WindowHandle hwnd, const std::set<ProcessId>& ancestors);
   static bool _is_browser_window(WindowHandle hwnd);
   static std::set<WindowHandle> _scan_browser_windows();
   void _start_for(WindowHandle hwnd);
@@ -55,15 +61,22 @@ class _AutoWebDriverManager {
 
  private:
   void stop_all_watchers();
+  // Notes the windows of a scan while waiting, except those a running driver opened.
+  void _note_windows(const std::set<WindowHandle>& windows, const std::set<ProcessId>& drivers);
+  // Forgets noted windows that are gone. The window system hands a gone window's id to a
+  // new one, which must not inherit the note; a new owner process tells such a window too.
+  void _forget_gone_windows();
 
   mutable std::mutex mutex_;  // guards _threads: stop() may come from another thread
   std::map<WindowHandle, WebWatcher> _threads;
   bool _driver_seen = false;
   std::set<WindowHandle> _seen_before_driver;
+  std::map<WindowHandle, std::optional<ProcessId>> _noted_owner;
   StopSignal stop_;
 };
 
 // Runs a new manager on the calling thread until it is stopped or fails; never raises.
+// While another web mode runs, prints "[AUTO] Web mode is already running." and returns.
 void start_web_mode();
 // Stops every web mode running in this process.
 void stop_all_web_modes();

@@ -14,6 +14,7 @@
 #include "support/console_capture.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
+#include "support/x11_test_window.h"
 #include "support/xvfb_session.h"
 #include "tk/interpreter.h"
 #include "tk/tk_thread.h"
@@ -98,6 +99,24 @@ TEST_F(ChooserTest, LooksAsDescribed) {
     EXPECT_EQ(driver.tk({"dict", "get", driver.tk({"pack", "info", widget}), "-side"}), "top");
     EXPECT_EQ(driver.tk({"dict", "get", driver.tk({"pack", "info", widget}), "-anchor"}), "center");
   }
+  driver.close(w);
+  EXPECT_EQ(answer(answer_f), std::nullopt);
+}
+
+TEST_F(ChooserTest, KeysGoToTheListFromTheStart) {
+  fake->add_window({.title = "Bottom window"});
+  fake->add_window({.title = "Top window"});
+  auto answer_f = open_chooser();
+  auto w = driver.wait_for_chooser();
+  EXPECT_TRUE(eventually([&] { return driver.tk({"focus"}) == w.combo; }))
+      << "focus: '" << driver.tk({"focus"}) << "'";
+  const std::string popdown = driver.tk({"ttk::combobox::PopdownWindow", w.combo});
+  clickory::testing::press_key("Down");
+  EXPECT_TRUE(eventually([&] { return driver.tk({"winfo", "ismapped", popdown}) == "1"; }))
+      << "Down opens the list";
+  clickory::testing::press_key("Down");
+  clickory::testing::press_key("Return");
+  EXPECT_TRUE(eventually([&] { return driver.tk({w.combo, "get"}) == "Bottom window"; }));
   driver.close(w);
   EXPECT_EQ(answer(answer_f), std::nullopt);
 }

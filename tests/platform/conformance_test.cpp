@@ -160,6 +160,48 @@ TEST_P(Conformance, VanishedWindowGivesNothing) {
   EXPECT_THROW(p().restore_window(w), PlatformError);
 }
 
+TEST_P(Conformance, TopLevelWindowAtAPointIsWhereAPressLands) {
+  WindowHandle target = open({.title = "press target", .x = 200, .y = 200, .width = 300,
+                              .height = 200});
+  driver_->add_child(target, 20, 20, 60, 40);
+  WindowHandle above = open({.title = "stacked above", .x = 420, .y = 260, .width = 200,
+                             .height = 150});
+  driver_->raise_window(above);
+  // Reaches past the left edge of the screens: a point there lies on no screen.
+  WindowHandle past_edge = open({.title = "past the edge", .x = -60, .y = 600, .width = 200,
+                                 .height = 100});
+  Rect client = driver_->client_rect(target), frame = driver_->frame_rect(target);
+  Rect edge = driver_->frame_rect(past_edge);
+  auto screen = p().get_virtual_screen();
+  struct Point {
+    const char* where;
+    int x, y;
+    std::optional<WindowHandle> expected;
+  };
+  const Point points[] = {
+      {"in the target", client.left + 150, client.top + 150, target},
+      {"in its title bar", client.left + 100, (frame.top + client.top) / 2, target},
+      {"in a child window", client.left + 40, client.top + 30, target},
+      {"on another window stacked above", client.right - 10, client.bottom - 10, above},
+      {"on the bare desktop", screen.x + screen.width - 5, screen.y + screen.height - 5,
+       std::nullopt},
+      {"off every screen", screen.x - 10, (edge.top + edge.bottom) / 2, std::nullopt},
+      {"far off every screen", screen.x + screen.width + 100, client.top + 10, std::nullopt},
+  };
+  ASSERT_LT(frame.top, client.top) << "the target has a title bar";
+  ASSERT_LT(edge.left, screen.x) << "the window reaches past the screens' edge";
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.where);
+    EXPECT_EQ(p().top_level_window_at(point.x, point.y), point.expected);
+  }
+}
+
+TEST_P(Conformance, ParentProcessIsKnown) {
+  EXPECT_EQ(p().get_parent_process_id(static_cast<platform::ProcessId>(getpid())),
+            static_cast<platform::ProcessId>(getppid()));
+  EXPECT_FALSE(p().get_parent_process_id(0x7ffffff0u)) << "no such process";
+}
+
 struct ButtonCase {
   unsigned int button;
   const char* name;

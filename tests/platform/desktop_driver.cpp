@@ -24,6 +24,8 @@ class FakeDriver : public DesktopDriver {
   FakeDriver() : fake_(std::make_shared<platform::FakePlatform>()) {
     fake_->add_process(static_cast<platform::ProcessId>(getpid()),
                        std::filesystem::read_symlink("/proc/self/exe").string());
+    fake_->set_parent_process(static_cast<platform::ProcessId>(getpid()),
+                              static_cast<platform::ProcessId>(getppid()));
   }
 
   platform::Platform& platform() override { return *fake_; }
@@ -50,6 +52,14 @@ class FakeDriver : public DesktopDriver {
 
   void minimise_window(WindowHandle w) override {
     fake_->update_window(w, [](platform::FakeWindow& fw) { fw.minimised = true; });
+    repaint();
+  }
+
+  // A child window is part of its top-level window's area in the fake's script.
+  void add_child(WindowHandle, int, int, int, int) override {}
+
+  void raise_window(WindowHandle w) override {
+    fake_->raise_window(w);
     repaint();
   }
 
@@ -155,6 +165,18 @@ class X11Driver : public DesktopDriver {
   void close_window(WindowHandle w) override { windows_.erase(w); }
 
   void minimise_window(WindowHandle w) override { windows_.at(w)->minimise(); }
+
+  void add_child(WindowHandle w, int x, int y, int width, int height) override {
+    Display* d = windows_.at(w)->display();
+    Window child = XCreateSimpleWindow(d, w, x, y, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, 0, 0x102030);
+    XMapWindow(d, child);
+    XSync(d, False);
+  }
+
+  void raise_window(WindowHandle w) override {
+    platform_->activate_window(w);  // a click-to-focus manager raises what it activates
+  }
 
   Rect client_rect(WindowHandle w) override { return root_rect(display_.get(), w); }
 

@@ -21,6 +21,10 @@ class DesktopDriver {
   virtual platform::WindowHandle open_window(const WindowSpec& wanted) = 0;
   virtual void close_window(platform::WindowHandle w) = 0;
   virtual void minimise_window(platform::WindowHandle w) = 0;
+  // Opens a shown child window in the window's client area, at (x, y) of that area.
+  virtual void add_child(platform::WindowHandle w, int x, int y, int width, int height) = 0;
+  // Raises the window over the others.
+  virtual void raise_window(platform::WindowHandle w) = 0;
   // Where the window's client area and its frame really are (not asked of the platform).
   virtual platform::Rect client_rect(platform::WindowHandle w) = 0;
   virtual platform::Rect frame_rect(platform::WindowHandle w) = 0;

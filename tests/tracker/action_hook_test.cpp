@@ -17,6 +17,8 @@ class ActionHookTest : public clickory::testing::FakeCaptureTest {
  protected:
   void SetUp() override {
     FakeCaptureTest::SetUp();
+    // Below the target at first; raised over it, it takes the presses there.
+    cover = fake->add_window({.title = "Cover", .rect = {0, 0, 250, 150}});
     target = fake->add_window({.title = "Target", .rect = {10, 10, 210, 110}});
     other = fake->add_window({.title = "Other", .rect = {300, 300, 400, 400}});
     fake->set_foreground(target);
@@ -37,7 +39,7 @@ class ActionHookTest : public clickory::testing::FakeCaptureTest {
   }
   size_t mouse_lines() const { return console->lines_starting("[MOUSE] ").size(); }
 
-  platform::WindowHandle target = 0, other = 0;
+  platform::WindowHandle cover = 0, target = 0, other = 0;
   WallTime start = std::chrono::system_clock::now() + std::chrono::hours(1);
 };
 
@@ -59,7 +61,7 @@ TEST_P(DuplicatePresses, AcceptOnlyPressesAwayFromTheLastOneNotDropped) {
   hook.screenshot_delay = 0;
   set_screenshot_mode("none");
   for (const Press& p : GetParam().presses) {
-    fake->set_foreground(p.in_target ? target : other);
+    fake->raise_window(p.in_target ? target : cover);
     press(hook, p.at, p.x, p.y);
   }
   EXPECT_EQ(mouse_lines(), GetParam().accepted);
@@ -77,6 +79,52 @@ INSTANTIATE_TEST_SUITE_P(
         DuplicateCase{"OutsidePressUpdatesState", {{0, 50, 50, false}, {0.2, 51, 51, true}}, 0},
         DuplicateCase{"OutsideOnly", {{0, 50, 50, false}, {1, 80, 80, false}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct LandingCase {
+  const char* name;
+  const char* foreground;  // "target", "other" or "none"
+  const char* on_top;      // the window raised last
+  int x, y;
+  bool accepted;
+};
+
+class PressLanding : public ActionHookTest, public ::testing::WithParamInterface<LandingCase> {};
+
+// A press counts where it lands: the focus at the press does not matter.
+TEST_P(PressLanding, CountsWhenTheTopLevelWindowUnderThePressIsTheTarget) {
+  const LandingCase& c = GetParam();
+  auto named = [&](std::string name) -> std::optional<platform::WindowHandle> {
+    if (name == "target") return target;
+    if (name == "other") return other;
+    if (name == "cover") return cover;
+    return std::nullopt;
+  };
+  fake->set_foreground(named(c.foreground));
+  fake->raise_window(*named(c.on_top));
+  ActionHook hook(target);
+  hook.screenshot_delay = 0;
+  set_screenshot_mode("none");
+  press(hook, 0, c.x, c.y);
+  EXPECT_EQ(mouse_lines(), c.accepted ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PressLanding,
+    ::testing::Values(
+        LandingCase{"FirstPressBackIntoTheTarget", "other", "target", 50, 50, true},
+        LandingCase{"InTheTargetsFrameWithNoFocusAnywhere", "none", "target", 11, 11, true},
+        LandingCase{"OnAWindowThatNeverTakesTheFocus", "target", "target", 350, 350, false},
+        LandingCase{"OnAWindowStackedAboveTheTarget", "target", "cover", 50, 50, false},
+        LandingCase{"OnTheBareDesktop", "target", "target", 1000, 800, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionHookTest, FailedWindowAtPointQueryWarnsAndCountsAsOutside) {
+  fake->set_window_at_fails(true);
+  ActionHook hook(target);
+  press(hook, 0, 50, 50);
+  EXPECT_EQ(console->lines(), std::vector<std::string>{
+                                  "[WARN] Could not get window at (50, 50): window at point query failed"});
+}
 
 TEST_F(ActionHookTest, ReleasesAreIgnored) {
   ActionHook hook(target);
@@ -168,7 +216,7 @@ TEST_F(ActionHookTest, StartedHookTakesShotsAndTheNextHookEndsIt) {
   std::thread second_thread([&] { second.start(); });
   first_thread.join();  // the first session ends once the second has started
   ASSERT_TRUE(clickory::testing::eventually([&] { return fake->running_mouse_listeners() == 1; }));
-  fake->send_mouse(MouseEvent{60, 60, "Button.left", true});  // target still focused
+  fake->send_mouse(MouseEvent{60, 60, "Button.left", true});  // lands in the first target
   EXPECT_EQ(mouse_lines(), 1u);
 
   second.stop();

@@ -60,6 +60,12 @@ class ForwardingPlatform : public platform::Platform {
   std::string get_process_image_path(platform::ProcessId p) override {
     return real_->get_process_image_path(p);
   }
+  std::optional<platform::ProcessId> get_parent_process_id(platform::ProcessId p) override {
+    return real_->get_parent_process_id(p);
+  }
+  std::optional<platform::WindowHandle> top_level_window_at(int x, int y) override {
+    return real_->top_level_window_at(x, y);
+  }
   void restore_window(platform::WindowHandle h) override { real_->restore_window(h); }
   void activate_window(platform::WindowHandle h) override { real_->activate_window(h); }
   std::unique_ptr<platform::ScreenGrabber> open_screen_grabber() override {

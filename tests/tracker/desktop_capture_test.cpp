@@ -70,8 +70,8 @@ class DesktopCapture : public ::testing::Test {
     return done;
   }
 
-  // A click while another window has the focus leaves no trace; waiting until the hook has
-  // handled it keeps the test from moving the focus before the click was judged.
+  // A click in another window leaves no trace; waiting until the hook has handled it keeps
+  // the test from moving on before the click was judged.
   void click_and_wait_until_judged(int x, int y) {
     long before = mouse->handled();
     click_at(x, y);
@@ -147,7 +147,7 @@ TEST_P(DesktopCaptureModes, EachClickInTheTargetGivesOneRingedShotAboutASecondLa
   EXPECT_EQ(console.lines_starting("[MOUSE] Click at (").size(), 2u);
 }
 
-TEST_F(DesktopCapture, ClicksWhileAnotherWindowHasTheFocusGiveNoShot) {
+TEST_F(DesktopCapture, ClicksInAnotherWindowGiveNoShot) {
   TestWindow target({.title = "target", .x = 100, .y = 100, .colour = TARGET_COLOUR});
   TestWindow other({.title = "other", .x = 800, .y = 300});
   start_hook(target);

@@ -59,6 +59,16 @@ TEST_F(WordReport, EmptyListGivesHeaderAndClosingLineOnly) {
   for (const char* side : {"top", "bottom", "left", "right"}) EXPECT_EQ(d["sections"][0][side], 914400) << side;
 }
 
+TEST_F(WordReport, PicturesFitThePageWithTheirCaption) {
+  const std::vector<std::pair<int, int>> sizes = {
+      {400, 300}, {228, 419}, {200, 400}, {100, 2000}, {2000, 100}, {600, 880}};
+  std::vector<ScreenshotRecord> records;
+  for (auto [w, h] : sizes)
+    records.push_back({png(std::to_string(w) + "x" + std::to_string(h) + ".png", w, h), "", true, false});
+  json d = read_docx(export_with_descriptions(records, captures, "fit"));
+  testing::expect_pictures_fit_the_page(d, 6 * 914400, 66 * 12700, sizes);
+}
+
 TEST_F(WordReport, FileNameRules) {
   struct Case {
     std::string name;
@@ -119,7 +129,9 @@ TEST_F(WordReport, SectionsFollowTheRecords) {
   // Record 2: edited but blank description -> no description block at all.
   at += 7;
   EXPECT_EQ(ps[at]["text"], "Screenshot 2");
-  EXPECT_EQ(ps[at + 1]["runs"][0]["pictures"][0], json::array({5486400, 10972800}));
+  // 6 in wide it would be 12 in tall: scaled to 9 in of writable height less 66 pt for the
+  // heading, the caption and the page break.
+  EXPECT_EQ(ps[at + 1]["runs"][0]["pictures"][0], json::array({3695700, 7391400}));
   EXPECT_EQ(ps[at + 2]["text"], "File: two.png");
   EXPECT_EQ(ps[at + 3]["runs"][0]["breaks"], json::array({"page"}));
 

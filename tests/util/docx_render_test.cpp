@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "support/temp_dir.h"
 #include "util/custom_exporter.h"
@@ -26,7 +27,8 @@ class DocxInLibreOffice : public ::testing::Test {
     testing::write_solid_png(captures / "shot one.png", 1280, 720, 20, 90, 200);
     testing::write_rgba_png(captures / "shot two.png", 600, 800, 200, 40, 40, 160);
   }
-  void convert(const fs::path& docx) {
+  // Converts to PDF and gives the number of pages.
+  int convert(const fs::path& docx) {
     int status = 0;
     testing::run_program({"soffice", "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless",
                           "--convert-to", "pdf", "--outdir", dir.path().string(), docx.string()},
@@ -36,6 +38,22 @@ class DocxInLibreOffice : public ::testing::Test {
     EXPECT_TRUE(testing::read_bytes(pdf).starts_with("%PDF")) << pdf;
     if (const char* keep = std::getenv("CLICKORY_RENDER_DIR"))
       fs::copy_file(pdf, fs::path(keep) / pdf.filename(), fs::copy_options::overwrite_existing);
+    return page_count(testing::read_bytes(pdf));
+  }
+  // Page objects of the PDF ("/Type /Page", not the "/Pages" tree above them).
+  static int page_count(const std::string& pdf) {
+    static const std::regex page(R"(/Type\s*/Page(?![a-zA-Z]))");
+    return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+  }
+  // Shots of a tall, narrow window, as a calculator's.
+  std::vector<fs::path> tall_shots(int n) {
+    std::vector<fs::path> shots;
+    fs::create_directories(dir / "tall");
+    for (int i = 0; i < n; ++i) {
+      shots.push_back(dir / "tall" / ("tall " + std::to_string(i) + ".png"));
+      testing::write_solid_png(shots.back(), 228, 419, 60, 60, 200 - 10 * i);
+    }
+    return shots;
   }
   testing::TempDir dir;
   fs::path captures = dir / "caps";
@@ -55,6 +73,24 @@ TEST_F(DocxInLibreOffice, SessionSummaryConvertsToPdf) {
   export_session_summary(captures.string(), (dir / "session_summary").string());
   set_message_box_handler(nullptr);
   convert(dir / "session_summary.docx");
+}
+
+// A picture taller than the page used to be cut off on a page of its own, away from its
+// caption: each tall shot then took two pages or more.
+TEST_F(DocxInLibreOffice, TallShotsFitThePageInBothReports) {
+  constexpr int kShots = 6;
+  auto shots = tall_shots(kShots);
+  std::vector<ScreenshotRecord> records;
+  for (const auto& shot : shots) records.push_back({shot.string(), "", true, false});
+  // The title's page, then a page per shot with its heading, picture and caption.
+  EXPECT_LE(convert(export_with_descriptions(records, captures.string(), "tall_report")), kShots + 1);
+
+  testing::ScopedEnv home("HOME", (dir / "home").string());
+  set_message_box_handler([](BoxKind, const std::string&, const std::string&) {});
+  export_session_summary((dir / "tall").string(), (dir / "tall_summary").string());
+  set_message_box_handler(nullptr);
+  // One shot after the other: the header's page, then a page per shot at most.
+  EXPECT_LE(convert(dir / "tall_summary.docx"), kShots + 1);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
 #include <vips/vips.h>
 
 #include "imaging/vips_image.h"
@@ -49,6 +51,30 @@ nlohmann::json read_docx(const std::filesystem::path& path) {
   std::string out = run_program({"/usr/bin/python3", script, path.string()}, &status);
   if (status != 0) throw std::runtime_error("python-docx could not read " + path.string());
   return nlohmann::json::parse(out);
+}
+
+void expect_pictures_fit_the_page(const nlohmann::json& document, std::int64_t width_emu,
+                                  std::int64_t room_emu,
+                                  const std::vector<std::pair<int, int>>& pixel_sizes) {
+  const nlohmann::json& section = document["sections"].at(0);
+  const std::int64_t writable = section["page_height"].get<std::int64_t>() -
+                                section["top"].get<std::int64_t>() -
+                                section["bottom"].get<std::int64_t>();
+  std::vector<std::pair<std::int64_t, std::int64_t>> extents;
+  for (const auto& p : document["paragraphs"])
+    for (const auto& r : p["runs"])
+      for (const auto& e : r["pictures"]) extents.emplace_back(e[0], e[1]);
+  ASSERT_EQ(extents.size(), pixel_sizes.size());
+  for (size_t i = 0; i < extents.size(); ++i) {
+    auto [cx, cy] = extents[i];
+    auto [w, h] = pixel_sizes[i];
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " px");
+    EXPECT_LE(cy + room_emu, writable) << "picture and caption fit one page";
+    EXPECT_LE(cx, width_emu);
+    if (cx < width_emu) EXPECT_EQ(cy + room_emu, writable) << "scaled down no further than needed";
+    // Proportions kept, give or take the rounding of one side to whole EMU.
+    EXPECT_LE(std::llabs(cx * h - cy * w), std::max(w, h)) << cx << " x " << cy << " EMU";
+  }
 }
 
 nlohmann::json probe_video(const std::filesystem::path& path) {

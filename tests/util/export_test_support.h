@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,13 @@ std::string run_program(const std::vector<std::string>& argv, int* status = null
 
 // The document as tests/tools/docx_dump.py prints it.
 nlohmann::json read_docx(const std::filesystem::path& path);
+
+// Checks every picture of a document read by read_docx against the page: no wider than
+// `width_emu`, exactly that wide unless it would then leave less than `room_emu` of the
+// first section's writable height for the lines beside it, and in the pixel proportions.
+void expect_pictures_fit_the_page(const nlohmann::json& document, std::int64_t width_emu,
+                                  std::int64_t room_emu,
+                                  const std::vector<std::pair<int, int>>& pixel_sizes);
 
 // ffprobe's JSON for the first video stream and its frames.
 nlohmann::json probe_video(const std::filesystem::path& path);

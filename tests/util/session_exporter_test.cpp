@@ -127,6 +127,18 @@ TEST_F(SessionSummary, ListsImagesInCreationOrderWithoutTheModel) {
   EXPECT_EQ(boxes[0].title, "Export Complete");
 }
 
+TEST_F(SessionSummary, PicturesFitThePageWithTheirCaption) {
+  const std::vector<std::pair<int, int>> sizes = {{228, 419}, {80, 40}, {500, 800}};
+  for (auto [w, h] : sizes) {
+    fs::path image = captures / (std::to_string(w) + "x" + std::to_string(h) + ".png");
+    testing::write_solid_png(image, w, h, 1, 2, 3);
+    testing::wait_for_later_creation_time(captures, image);
+  }
+  export_session_summary(captures.string(), "fit");
+  json d = testing::read_docx(reports() / "fit.docx");
+  testing::expect_pictures_fit_the_page(d, static_cast<std::int64_t>(5.8 * 914400), 42 * 12700, sizes);
+}
+
 TEST_F(SessionSummary, LimitKeepsTheFirstImagesOnlyWhenPositive) {
   three_images();
   const std::pair<int, size_t> cases[] = {{2, 2}, {0, 3}, {-1, 3}, {5, 3}};

@@ -188,15 +188,33 @@ TEST_F(Animation, Mp4FrameRateFollowsTheDuration) {
   EXPECT_TRUE(console.contains("[VIDEO EXPORT] Video created successfully: " + captures + "/v.mp4"));
 }
 
-TEST_F(Animation, Mp4OddFirstSizeKeepsEveryFrame) {
+TEST_F(Animation, Mp4OddFirstSizeKeepsEveryFrameCutToTheEvenSize) {
   if (!mp4_export_available()) GTEST_SKIP() << "built without OpenCV";
-  std::vector<ScreenshotRecord> records = {{png("odd.png", 101, 75)}, {png("even.png", 100, 74)},
+  // Grey with a green last column and row: a cut drops them, a resampling smears them in.
+  RgbImage odd(101, 75);
+  for (int y = 0; y < odd.height; ++y)
+    for (int x = 0; x < odd.width; ++x) {
+      bool edge = x == odd.width - 1 || y == odd.height - 1;
+      std::uint8_t* px = odd.at(x, y);
+      px[0] = edge ? 0 : 128;
+      px[1] = edge ? 255 : 128;
+      px[2] = edge ? 0 : 128;
+    }
+  imaging::write_png(odd, dir / "odd.png");
+  std::vector<ScreenshotRecord> records = {{(dir / "odd.png").string()}, {png("even.png", 100, 74)},
                                            {png("other.png", 33, 21)}};
   std::string out = export_screenshots_as_video(records, captures, "odd", 1.0, "mp4");
   json probe = testing::probe_video(out);
   EXPECT_EQ(probe["streams"][0]["width"], 100);
   EXPECT_EQ(probe["streams"][0]["height"], 74);
   EXPECT_EQ(probe["streams"][0]["nb_read_frames"], "3");
+  auto rgb = testing::first_frame_rgb(out);
+  ASSERT_EQ(rgb.size(), 100u * 74 * 3);
+  for (auto [x, y] : {std::pair{99, 37}, std::pair{50, 73}, std::pair{99, 73}}) {
+    const std::uint8_t* px = &rgb[(y * 100 + x) * 3];
+    EXPECT_LT(std::abs(px[1] - 128), 16) << "green at " << x << "," << y;
+    EXPECT_LT(std::abs(px[0] - 128), 16) << "red at " << x << "," << y;
+  }
 }
 
 TEST_F(Animation, Mp4SkipsLaterBadRecordsButNeedsTheFirst) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 #include "browser_process.h"
@@ -86,6 +87,53 @@ class WebModeDesktopTest : public ::testing::Test {
     console.reset();
   }
 
+  // A Chromium opened by hand, as a user opens one, showing `title`.
+  void open_by_hand(const std::string& title) {
+    auto args = std::vector<std::string>{clickory::testing::CHROMIUM};
+    for (auto& f : clickory::testing::quiet_chromium_flags(tmp.path() / "hand-profile"))
+      args.push_back(f);
+    args.push_back("--window-position=700,400");
+    args.push_back("--window-size=500,350");
+    args.push_back(clickory::testing::data_url(page(title, "#ddd", "opened by hand")));
+    by_hand = std::make_unique<ChildGroup>(args);
+  }
+
+  void start_driver() {
+    const int port = clickory::testing::free_loopback_port();
+    driver = std::make_unique<ChildGroup>(std::vector<std::string>{
+        clickory::testing::CHROMEDRIVER, "--port=" + std::to_string(port), "--allowed-ips=127.0.0.1"});
+    driver_client = std::make_unique<clickory::testing::WebDriverClient>(port);
+    ASSERT_TRUE(eventually([&] { return driver_client->ready(); }, 30s));
+  }
+
+  // A browser session of the driver: its Chromium opens a window on the first page.
+  void open_driver_session() {
+    nlohmann::json chrome_args =
+        clickory::testing::quiet_chromium_flags(tmp.path() / "driver-profile");
+    chrome_args.push_back("--window-position=0,0");
+    chrome_args.push_back("--window-size=900,650");
+    driver_client->create_session(
+        {{"browserName", "chrome"},
+         {"pageLoadStrategy", "normal"},
+         {"timeouts", {{"pageLoad", 20000}, {"script", 10000}}},
+         {"goog:chromeOptions", {{"binary", clickory::testing::CHROMIUM}, {"args", chrome_args}}}});
+    driver_client->set_timeouts(20000, 10000);
+    driver_client->navigate(clickory::testing::data_url(page("Start", "#eee", "start")));
+  }
+
+  void start_web_mode_thread() {
+    web_mode = std::thread([] { start_web_mode(); });
+    ASSERT_TRUE(console->wait_for_line("[AUTO] Waiting for WebDriver session\xE2\x80\xA6"));
+  }
+
+  // The windows given a watcher so far.
+  std::vector<WindowHandle> watched() {
+    const std::string prefix = "[AUTO] Start watcher for hwnd=";
+    std::vector<WindowHandle> out;
+    for (auto& line : console->lines_starting(prefix)) out.push_back(std::stoull(line.substr(prefix.size())));
+    return out;
+  }
+
   clickory::testing::TempDir tmp;
   std::unique_ptr<clickory::testing::ScopedEnv> home;
   std::unique_ptr<clickory::testing::ConsoleCapture> console;
@@ -96,41 +144,18 @@ class WebModeDesktopTest : public ::testing::Test {
 
 TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
   // A browser window opened by hand before any driver runs.
-  auto args = std::vector<std::string>{clickory::testing::CHROMIUM};
-  for (auto& f : clickory::testing::quiet_chromium_flags(tmp.path() / "hand-profile"))
-    args.push_back(f);
-  args.push_back("--window-position=700,400");
-  args.push_back("--window-size=500,350");
-  args.push_back(clickory::testing::data_url(page("By hand", "#ddd", "opened by hand")));
-  by_hand = std::make_unique<ChildGroup>(args);
+  open_by_hand("By hand");
   ASSERT_TRUE(eventually([] { return !browser_windows().empty(); }, 60s));
   const auto hand_windows = browser_windows();
 
-  web_mode = std::thread([] { start_web_mode(); });
-  ASSERT_TRUE(console->wait_for_line("[AUTO] Waiting for WebDriver session\xE2\x80\xA6"));
+  start_web_mode_thread();
   // Scans leave no trace while waiting; give the manager two of them to note the window.
   std::this_thread::sleep_for(std::chrono::duration<double>(2.5 * SCAN_INTERVAL));
 
-  const int port = clickory::testing::free_loopback_port();
-  driver = std::make_unique<ChildGroup>(std::vector<std::string>{clickory::testing::CHROMEDRIVER,
-                                                                 "--port=" + std::to_string(port),
-                                                                 "--allowed-ips=127.0.0.1"});
-  driver_client = std::make_unique<clickory::testing::WebDriverClient>(port);
-  ASSERT_TRUE(eventually([&] { return driver_client->ready(); }, 30s));
+  start_driver();
   ASSERT_TRUE(
       console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
-
-  nlohmann::json chrome_args =
-      clickory::testing::quiet_chromium_flags(tmp.path() / "driver-profile");
-  chrome_args.push_back("--window-position=0,0");
-  chrome_args.push_back("--window-size=900,650");
-  driver_client->create_session(
-      {{"browserName", "chrome"},
-       {"pageLoadStrategy", "normal"},
-       {"timeouts", {{"pageLoad", 20000}, {"script", 10000}}},
-       {"goog:chromeOptions", {{"binary", clickory::testing::CHROMIUM}, {"args", chrome_args}}}});
-  driver_client->set_timeouts(20000, 10000);
-  driver_client->navigate(clickory::testing::data_url(page("Start", "#eee", "start")));
+  open_driver_session();
 
   ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=", 20s, true));
   auto starts = console->lines_starting("[AUTO] Start watcher for hwnd=");
@@ -188,6 +213,45 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
   EXPECT_NE(stopped, none);
   EXPECT_TRUE(console->lines_starting("[WEB][WATCHER ERROR]").empty());
   EXPECT_TRUE(console->lines_starting("[ERROR]").empty());
+}
+
+// The driver and its first window are both there at the first scan: the window is the
+// driver's, so it is not taken for one opened before the driver.
+TEST_F(WebModeDesktopTest, DriverWindowOpenedBeforeTheFirstScanIsTracked) {
+  start_driver();
+  open_driver_session();
+  ASSERT_TRUE(eventually([] { return !browser_windows().empty(); }, 60s));
+  const auto driver_windows = browser_windows();
+
+  start_web_mode_thread();
+  ASSERT_TRUE(
+      console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
+  ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=", 10s, true))
+      << "the driver's first window is tracked";
+  EXPECT_EQ(watched(), driver_windows);
+}
+
+// The window system hands a closed window's id to the next new window: a browser window
+// noted before the driver, then closed, must not keep the driver's window from being tracked.
+TEST_F(WebModeDesktopTest, DriverWindowIsTrackedAfterANotedWindowClosed) {
+  open_by_hand("By hand");
+  ASSERT_TRUE(eventually([] { return !browser_windows().empty(); }, 60s));
+  const auto hand_windows = browser_windows();
+  start_web_mode_thread();
+  std::this_thread::sleep_for(std::chrono::duration<double>(2.5 * SCAN_INTERVAL));
+  by_hand->kill_all();
+  ASSERT_TRUE(eventually([] { return browser_windows().empty(); }, 20s));
+
+  start_driver();
+  ASSERT_TRUE(
+      console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
+  open_driver_session();
+  ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=", 20s, true))
+      << "the driver's window is tracked";
+  auto tracked = watched();
+  ASSERT_EQ(tracked.size(), 1u);
+  std::cout << "[ INFO     ] hand window " << hand_windows.front() << ", driver window "
+            << tracked.front() << (tracked.front() == hand_windows.front() ? " (same id)" : "") << "\n";
 }
 
 }  // namespace

@@ -123,6 +123,63 @@ TEST_F(WebModeTest, WindowsFromBeforeTheDriverAreNeverTrackedNewOnesAre) {
   EXPECT_EQ(console->lines_starting("[AUTO] Start watcher").size(), 1u);
 }
 
+TEST_F(WebModeTest, DriverWindowFromTheScanThatFindsTheDriverIsTracked) {
+  auto& m = manager();
+  scan(m);
+  // The driver's browser (41) starts a helper (42) that opens a window, all in one scan.
+  start_driver();
+  fake->add_process(41, "/usr/lib/chromium/chromium");
+  fake->add_process(42, "/usr/lib/chromium/chromium");
+  fake->set_parent_process(41, 30);
+  fake->set_parent_process(42, 41);
+  fake->set_parent_process(30, 1);
+  auto by_driver = browser("Opened by the driver", 42);
+  auto by_hand = browser("Opened by hand", 10);
+  scan(m);
+  EXPECT_TRUE(m.driver_seen());
+  EXPECT_EQ(m.seen_before_driver(), std::set<platform::WindowHandle>{by_hand});
+  scan(m);
+  EXPECT_EQ(watched(m), std::set<platform::WindowHandle>{by_driver});
+}
+
+TEST_F(WebModeTest, CircularParentChainEndsAndCountsAsByHand) {
+  auto& m = manager();
+  start_driver();
+  fake->add_process(41, "/usr/lib/chromium/chromium");
+  fake->add_process(42, "/usr/lib/chromium/chromium");
+  fake->set_parent_process(41, 42);
+  fake->set_parent_process(42, 41);
+  auto looped = browser("Looped", 41);
+  scan(m);
+  EXPECT_EQ(m.seen_before_driver(), std::set<platform::WindowHandle>{looped});
+}
+
+struct ReuseCase {
+  const char* name;
+  bool scan_while_gone;  // a scan runs between the window's end and its id's reuse
+};
+
+class WindowIdReuse : public WebModeTest, public ::testing::WithParamInterface<ReuseCase> {};
+
+TEST_P(WindowIdReuse, ANotedWindowThatGoesIsForgottenAndItsIdTrackedWhenReused) {
+  auto& m = manager();
+  auto by_hand = browser("Opened by hand", 10);
+  start_driver();
+  scan(m);
+  ASSERT_TRUE(m.driver_seen());
+  fake->remove_window(by_hand);
+  if (GetParam().scan_while_gone) scan(m);
+  fake->add_process(41, "/usr/lib/chromium/chromium");
+  fake->add_window_as(by_hand, clickory::testing::fake_window("Automated", {0, 0, 300, 200}, 41));
+  scan(m);
+  EXPECT_EQ(watched(m), std::set<platform::WindowHandle>{by_hand});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowIdReuse,
+                         ::testing::Values(ReuseCase{"GoneForAScan", true},
+                                           ReuseCase{"ReusedBetweenTwoScans", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WebModeTest, StartLineNamesTitleAndTheCaptureDirectoryOfThatMoment) {
   auto& m = manager();
   start_driver();
@@ -275,17 +332,20 @@ TEST_F(WebModeTest, StartWebModeReportsAFailureStopsItsWatchersAndReturns) {
   std::filesystem::create_directories(dir->path());
 }
 
-TEST_F(WebModeTest, StopAllWebModesEndsEveryRunningOne) {
-  auto a = std::thread([] { start_web_mode(); });
-  auto b = std::thread([] { start_web_mode(); });
-  ASSERT_TRUE(console->wait_until([](auto& lines) {
-    return std::count(lines.begin(), lines.end(),
-                      "[AUTO] Waiting for WebDriver session\xE2\x80\xA6") == 2;
-  }));
-  // Both managers must have registered before they print; stop them all.
+TEST_F(WebModeTest, SecondStartWhileOneRunsStartsNothingAndAfterAStopANewOneStarts) {
+  const std::string waiting = "[AUTO] Waiting for WebDriver session\xE2\x80\xA6";
+  auto first = std::thread([] { start_web_mode(); });
+  ASSERT_TRUE(console->wait_for_line(waiting));
+  start_web_mode();  // returns at once
+  EXPECT_EQ(console->lines_starting("[AUTO] Web mode is already running.").size(), 1u);
   stop_all_web_modes();
-  a.join();
-  b.join();
+  first.join();
+  auto second = std::thread([] { start_web_mode(); });
+  ASSERT_TRUE(console->wait_until(
+      [&](auto& lines) { return std::count(lines.begin(), lines.end(), waiting) == 2; }));
+  stop_all_web_modes();
+  second.join();
+  EXPECT_EQ(console->lines_starting("[AUTO] Web mode is already running.").size(), 1u);
   EXPECT_TRUE(console->lines_starting("[ERROR]").empty());
 }
 

@@ -79,6 +79,9 @@ std::string describe(const std::optional<Rect>& r) { return r ? describe(*r) : "
 std::string describe(const std::optional<WindowHandle>& h) {
   return h ? std::to_string(*h) : "nothing";
 }
+std::string describe(const std::optional<ProcessId>& pid) {
+  return pid ? std::to_string(*pid) : "nothing";
+}
 
 std::wstring wide(const std::string& utf8) {
   int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -639,6 +642,68 @@ void process_names(Platform& p) {
   CHECK_EQ(p.get_process_image_path(0xFFFFFFF0u), std::string());
 }
 
+// Where a press lands: the top-level window under the point, frame and children included.
+void top_level_window_at_a_point(Platform& p) {
+  TestWindow target({.title = "Clickory - press target", .x = 200, .y = 200, .width = 300,
+                     .height = 220, .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE});
+  HWND child = CreateWindowExW(0, kClassName, L"child", WS_CHILD | WS_VISIBLE, 20, 20, 60, 40,
+                               target.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  TestWindow above({.title = "Clickory - stacked above", .x = 420, .y = 300, .width = 200,
+                    .height = 150});
+  TestWindow past_edge({.title = "Clickory - past the edge", .x = -60, .y = 600, .width = 200,
+                        .height = 100});
+  SetWindowPos(above.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  settle();
+  RECT frame{}, client{}, child_rect{};
+  GetWindowRect(target.hwnd(), &frame);
+  GetClientRect(target.hwnd(), &client);
+  MapWindowPoints(target.hwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  GetWindowRect(child, &child_rect);
+  const VirtualScreen vs = p.get_virtual_screen();
+  struct Point {
+    const char* where;
+    int x, y;
+    std::optional<WindowHandle> expected;
+  };
+  const Point points[] = {
+      {"in the target", client.left + 150, client.top + 150, target.handle()},
+      {"in its title bar", client.left + 100, (frame.top + client.top) / 2, target.handle()},
+      {"in a child window", child_rect.left + 10, child_rect.top + 10, target.handle()},
+      {"on another window stacked above", 430, 310, above.handle()},
+      {"on the bare desktop", vs.x + vs.width - 5, vs.y + vs.height - 5, std::nullopt},
+      {"off every screen", vs.x - 10, 650, std::nullopt},
+      {"far off every screen", vs.x + vs.width + 100, client.top + 10, std::nullopt},
+  };
+  CHECK(frame.top < client.top);
+  CHECK(child != nullptr);
+  for (const Point& point : points) {
+    std::printf("  %s\n", point.where);
+    CHECK_EQ(p.top_level_window_at(point.x, point.y), point.expected);
+  }
+}
+
+// The parent of a process this program starts (held suspended, so that it is still there).
+void parent_process(Platform& p) {
+  wchar_t own[MAX_PATH];
+  GetModuleFileNameW(nullptr, own, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(own) + L"\" \"no such case\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &child);
+  CHECK(started);
+  if (!started) return;
+  CHECK_EQ(p.get_parent_process_id(child.dwProcessId),
+           std::optional<ProcessId>(GetCurrentProcessId()));
+  TerminateProcess(child.hProcess, 0);
+  WaitForSingleObject(child.hProcess, 5000);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  CHECK(!p.get_parent_process_id(child.dwProcessId).has_value());
+  CHECK(!p.get_parent_process_id(0xFFFFFFF0u).has_value());
+}
+
 void closed_window_between_calls(Platform& p) {
   auto w = std::make_unique<TestWindow>(WindowSpec{.title = "Clickory - closing"});
   const WindowHandle h = w->handle();
@@ -839,6 +904,8 @@ const Case kCases[] = {
     {"keyboard hook reports keys", keyboard_hook_reports_keys},
     {"listener lifecycle", listener_lifecycle},
     {"process names", process_names},
+    {"top-level window at a point", top_level_window_at_a_point},
+    {"parent process", parent_process},
     {"closed window between calls", closed_window_between_calls},
     {"resources released", resources_released},
 #ifdef CLICKORY_HAS_SERVICES

@@ -59,11 +59,24 @@ WindowHandle FakePlatform::add_window(FakeWindow w) {
   return h;
 }
 
+void FakePlatform::add_window_as(WindowHandle hwnd, FakeWindow w) {
+  std::lock_guard lock(mutex_);
+  windows_[hwnd] = std::move(w);
+  z_order_.erase(std::remove(z_order_.begin(), z_order_.end(), hwnd), z_order_.end());
+  z_order_.insert(z_order_.begin(), hwnd);
+}
+
 void FakePlatform::remove_window(WindowHandle hwnd) {
   std::lock_guard lock(mutex_);
   windows_.erase(hwnd);
   z_order_.erase(std::remove(z_order_.begin(), z_order_.end(), hwnd), z_order_.end());
   if (foreground_ == hwnd) foreground_.reset();
+}
+
+void FakePlatform::raise_window(WindowHandle hwnd) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find(z_order_.begin(), z_order_.end(), hwnd);
+  if (it != z_order_.end()) std::rotate(z_order_.begin(), it, it + 1);
 }
 
 void FakePlatform::update_window(WindowHandle hwnd, const std::function<void(FakeWindow&)>& change) {
@@ -110,6 +123,16 @@ void FakePlatform::add_process(ProcessId pid, std::string image_path) {
 void FakePlatform::remove_process(ProcessId pid) {
   std::lock_guard lock(mutex_);
   processes_.erase(pid);
+}
+
+void FakePlatform::set_parent_process(ProcessId pid, ProcessId parent) {
+  std::lock_guard lock(mutex_);
+  parents_[pid] = parent;
+}
+
+void FakePlatform::set_window_at_fails(bool fails) {
+  std::lock_guard lock(mutex_);
+  window_at_fails_ = fails;
 }
 
 void FakePlatform::set_process_listing_fails(bool fails) {
@@ -215,6 +238,27 @@ std::string FakePlatform::get_process_image_path(ProcessId pid) {
   std::lock_guard lock(mutex_);
   auto it = processes_.find(pid);
   return it == processes_.end() ? std::string() : it->second;
+}
+
+std::optional<ProcessId> FakePlatform::get_parent_process_id(ProcessId pid) {
+  std::lock_guard lock(mutex_);
+  auto it = parents_.find(pid);
+  if (it == parents_.end() || !processes_.count(pid)) return std::nullopt;
+  return it->second;
+}
+
+std::optional<WindowHandle> FakePlatform::top_level_window_at(int x, int y) {
+  std::lock_guard lock(mutex_);
+  if (window_at_fails_) throw PlatformError("window at point query failed");
+  if (x < screen_.x || y < screen_.y || x >= screen_.x + screen_.width ||
+      y >= screen_.y + screen_.height)
+    return std::nullopt;
+  for (WindowHandle hwnd : z_order_) {
+    const FakeWindow& w = windows_.at(hwnd);
+    if (!w.visible || w.minimised) continue;
+    if (x >= w.rect.left && x < w.rect.right && y >= w.rect.top && y < w.rect.bottom) return hwnd;
+  }
+  return std::nullopt;
 }
 
 void FakePlatform::restore_window(WindowHandle hwnd) {

@@ -28,7 +28,12 @@ class FakePlatform : public Platform {
   // --- scripting ---
   // Adds a window on top of the z-order and returns its handle.
   WindowHandle add_window(FakeWindow w);
+  // Adds a window on top under a handle of the test's choice, as a window system that hands
+  // a gone window's id to a new one does.
+  void add_window_as(WindowHandle hwnd, FakeWindow w);
   void remove_window(WindowHandle hwnd);
+  // Puts the window on top of the z-order.
+  void raise_window(WindowHandle hwnd);
   void update_window(WindowHandle hwnd, const std::function<void(FakeWindow&)>& change);
   void set_foreground(std::optional<WindowHandle> hwnd);
   void set_foreground_fails(bool fails);
@@ -39,6 +44,9 @@ class FakePlatform : public Platform {
   void set_activate_refused(bool refused);
   void add_process(ProcessId pid, std::string image_path);
   void remove_process(ProcessId pid);
+  void set_parent_process(ProcessId pid, ProcessId parent);
+  // Makes top_level_window_at raise PlatformError.
+  void set_window_at_fails(bool fails);
   void set_process_listing_fails(bool fails);
   // Sends an event to every running listener.
   void send_mouse(const MouseEvent& e);
@@ -59,6 +67,9 @@ class FakePlatform : public Platform {
   std::optional<ProcessId> get_window_process_id(WindowHandle hwnd) override;
   std::vector<ProcessId> enum_processes() override;
   std::string get_process_image_path(ProcessId pid) override;
+  std::optional<ProcessId> get_parent_process_id(ProcessId pid) override;
+  // The topmost shown window whose rectangle holds the point; nothing off the virtual screen.
+  std::optional<WindowHandle> top_level_window_at(int x, int y) override;
   void restore_window(WindowHandle hwnd) override;
   void activate_window(WindowHandle hwnd) override;
   std::unique_ptr<ScreenGrabber> open_screen_grabber() override;
@@ -80,6 +91,8 @@ class FakePlatform : public Platform {
   bool grab_fails_ = false;
   bool activate_refused_ = false;
   std::map<ProcessId, std::string> processes_;
+  std::map<ProcessId, ProcessId> parents_;
+  bool window_at_fails_ = false;
   bool process_listing_fails_ = false;
   int grabs_opened_ = 0;
   std::set<std::shared_ptr<ListenerState>> listeners_;

@@ -1,6 +1,7 @@
 // The Win32 backend: every service is one or a few calls of user32, gdi32 and psapi.
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <string>
@@ -162,6 +163,32 @@ class Win32Platform : public Platform {
       }
       path.resize(path.size() * 2);  // the path filled the buffer: it may be cut
     }
+  }
+
+  std::optional<ProcessId> get_parent_process_id(ProcessId pid) override {
+    HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (taken == INVALID_HANDLE_VALUE) return std::nullopt;
+    win32::KernelHandle snapshot(taken);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+      if (entry.th32ProcessID != pid) continue;
+      if (entry.th32ParentProcessID == 0 || entry.th32ParentProcessID == pid) return std::nullopt;
+      return entry.th32ParentProcessID;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<WindowHandle> top_level_window_at(int x, int y) override {
+    const POINT point{x, y};
+    if (!MonitorFromPoint(point, MONITOR_DEFAULTTONULL)) return std::nullopt;
+    HWND under = WindowFromPoint(point);
+    if (!under) return std::nullopt;
+    HWND root = GetAncestor(under, GA_ROOT);
+    if (!root) root = under;
+    if (root == GetDesktopWindow()) return std::nullopt;
+    return from_hwnd(root);
   }
 
   void restore_window(WindowHandle hwnd) override {

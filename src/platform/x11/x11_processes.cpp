@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace clickory::platform::x11 {
@@ -24,6 +26,20 @@ std::string executable_path(ProcessId pid) {
   std::error_code ec;
   fs::path target = fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", ec);
   return ec ? std::string() : target.string();
+}
+
+std::optional<ProcessId> parent_process(ProcessId pid) {
+  std::ifstream in(fs::path("/proc") / std::to_string(pid) / "stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return std::nullopt;
+  // "pid (name) state ppid ...": the name may hold blanks and parentheses itself.
+  size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(name_end + 1));
+  std::string state;
+  long long parent = 0;
+  if (!(rest >> state >> parent) || parent <= 0) return std::nullopt;
+  return static_cast<ProcessId>(parent);
 }
 
 }  // namespace clickory::platform::x11

@@ -178,6 +178,20 @@ std::optional<Window> client_of(Desktop& d, Window w) {
   return std::nullopt;
 }
 
+std::optional<Window> top_level_at(Desktop& d, int x, int y) {
+  int local_x = 0, local_y = 0;
+  Window child = None;
+  ErrorTrap trap;
+  if (!XTranslateCoordinates(d.display(), d.root(), d.root(), x, y, &local_x, &local_y, &child) ||
+      trap.failed(d.display()) || d.connection.lost())
+    throw PlatformError("the X server did not tell the window at a point");
+  if (child == None) return std::nullopt;
+  // Under a reparenting manager the root's child is the frame; the client inside it is the
+  // window the window list names. Override-redirect popups and unmanaged windows have no
+  // client and stand for themselves.
+  return client_of(d, child).value_or(child);
+}
+
 std::optional<Window> active_window(Desktop& d) {
   if (d.connection.lost()) throw PlatformError("lost the connection to the X display");
   if (has_window_manager(d)) {

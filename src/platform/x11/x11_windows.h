@@ -50,6 +50,9 @@ std::optional<Window> top_level_of(Desktop& d, Window w);
 // The managed client inside a frame (or the window itself when it is one).
 std::optional<Window> client_of(Desktop& d, Window w);
 bool has_window_manager(Desktop& d);
+// The managed client whose frame is the topmost shown window at root (x, y), or the
+// unmanaged top-level window there; nothing over the bare root.
+std::optional<Window> top_level_at(Desktop& d, int x, int y);
 
 // Requests a change of a client's state the way EWMH asks pagers and tools to.
 void send_client_message(Desktop& d, Window w, Atom type, long a0, long a1 = 0, long a2 = 0,
