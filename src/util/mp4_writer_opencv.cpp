@@ -7,6 +7,7 @@
 
 #include "common/temporary_file.h"
 #include "common/console.h"
+#include "util/progress.h"
 #include "util/video_exporter.h"
 
 namespace clickory::util {
@@ -31,26 +32,31 @@ int frames_in_file(const fs::path& path) {
   return check.isOpened() ? static_cast<int>(check.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
 }
 
+// Writes the picture as the next frame; false when it was skipped.
+bool write_frame(cv::VideoWriter& writer, const std::string& path, size_t idx, size_t n, cv::Size size) {
+  std::error_code ec;
+  if (!fs::exists(fs::path(path), ec)) {
+    console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
+    return false;
+  }
+  cv::Mat frame = read_colour(path);
+  if (frame.empty()) {
+    console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
+    return false;
+  }
+  if (frame.size() != size) cv::resize(frame, frame, size);
+  writer.write(frame);
+  console::line("[VIDEO EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
+                fs::path(path).filename().string());
+  return true;
+}
+
 int write_frames(cv::VideoWriter& writer, const std::vector<ScreenshotRecord>& records, cv::Size size) {
   int written = 0;
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
-    const std::string& path = records[i].path;
-    std::error_code ec;
-    if (!fs::exists(fs::path(path), ec)) {
-      console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
-      continue;
-    }
-    cv::Mat frame = read_colour(path);
-    if (frame.empty()) {
-      console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
-      continue;
-    }
-    if (frame.size() != size) cv::resize(frame, frame, size);
-    writer.write(frame);
-    ++written;
-    console::line("[VIDEO EXPORT] Added frame " + std::to_string(i + 1) + "/" + std::to_string(n) + ": " +
-                  fs::path(path).filename().string());
+    if (write_frame(writer, records[i].path, i + 1, n, size)) ++written;
+    report_progress(i + 1, n, fs::path(records[i].path).filename().string());
   }
   return written;
 }
