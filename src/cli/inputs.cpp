@@ -1,9 +1,11 @@
 #include "cli/inputs.h"
 
 #include <cstdlib>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "common/temporary_file.h"
 #include "util/image_list.h"
 #include "util/ollama_client.h"
 #include "util/text.h"
@@ -53,6 +55,11 @@ std::vector<fs::path> input_images(const std::string& dir, std::optional<int> li
 void require_folder(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw CommandFailure("output folder does not exist: " + in_quotes(folder));
+  // Tried at once, so that a long export does not find out only at its end.
+  fs::path probe = temporary_path_beside(folder / "clickory-write-test");
+  bool writable = static_cast<bool>(std::ofstream(probe));
+  fs::remove(probe, ec);
+  if (!writable) throw CommandFailure("cannot write in the output folder " + in_quotes(folder));
 }
 
 void require_output_folder(const fs::path& path) {

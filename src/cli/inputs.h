@@ -19,7 +19,7 @@ class CommandFailure : public std::runtime_error {
 // when the folder is missing, unreadable or holds no image.
 std::vector<std::filesystem::path> input_images(const std::string& dir, std::optional<int> limit = std::nullopt);
 
-// Raises CommandFailure unless `folder` exists as a folder.
+// Raises CommandFailure unless `folder` exists as a folder that this process can write in.
 void require_folder(const std::filesystem::path& folder);
 
 // Raises CommandFailure unless the folder that is to receive `path` exists and `path` is
