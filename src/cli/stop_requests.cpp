@@ -1,7 +1,10 @@
 #include "cli/stop_requests.h"
 
+#include <cstdio>
+
 #include "cli/command_line.h"
 #include "common/cancellation.h"
+#include "common/process_exit.h"
 
 namespace clickory::cli {
 
@@ -10,9 +13,17 @@ void StopRequests::install() {
 }
 
 void StopRequests::receive(platform::StopRequest request) {
+  bool again = false;
   {
     std::lock_guard lock(mutex_);
-    if (!received_) received_ = request;
+    again = received_.has_value();
+    if (!again) received_ = request;
+  }
+  // A second request ends the process at once, for work that does not notice the first one.
+  // Files are only ever renamed into their final names once complete, so none is cut short.
+  if (again) {
+    std::fputs("clickory: stopped at once\n", stderr);
+    exit_process(exit_status());
   }
   request_cancellation();
   signal_.request();

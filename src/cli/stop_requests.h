@@ -13,7 +13,8 @@ class StopRequests {
  public:
   // Takes the process's stop requests from the platform from now on.
   void install();
-  // Notes a request, cancels running work and wakes a waiting recording.
+  // Notes a request, cancels running work and wakes a waiting recording; a second request
+  // ends the process at once.
   void receive(platform::StopRequest request);
   std::optional<platform::StopRequest> received() const;
   // Pauses up to `seconds`; true as soon as a request has come.
