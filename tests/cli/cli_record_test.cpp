@@ -124,16 +124,28 @@ TEST_F(CliRecordTest, DesktopRecordingShootsEachPressInTheNamedWindow) {
   ASSERT_TRUE(program->wait_for_line("[INFO] Starting global input listeners.")) << program->err();
   std::string monitoring = lines_starting(program->out(), "[INFO] Monitoring window: 'Recorded program' (").front();
   unsigned long window = std::stoul(monitoring.substr(monitoring.find('(') + 1));
+  ASSERT_TRUE(eventually([&] { return platform::current()->get_foreground_window() == window; }));
   int x = 0, y = 0;
   client_centre(window, x, y);
-  for (int i = 0; i < 2; ++i) {
-    click_at(x + 40 * i, y + 20 * i);
-    ASSERT_TRUE(eventually([&] { return lines_starting(program->out(), "[HOOK] Mouse click at ").size() > size_t(i); }));
-  }
+  // The listeners may still be getting ready when the recording says it starts them: press
+  // (each time somewhere else, so that none is a duplicate) until a press is logged.
+  auto presses = [&] { return lines_starting(program->out(), "[HOOK] Mouse click at ").size(); };
+  int attempt = 0;
+  for (std::size_t wanted = 1; wanted <= 2; ++wanted)
+    while (presses() < wanted) {
+      ASSERT_LT(attempt, 20);
+      click_at(x + 12 * attempt, y + 6 * attempt);
+      ++attempt;
+      eventually([&] { return presses() >= wanted; }, 1s);
+    }
   program->send_signal(SIGINT);
   EXPECT_EQ(program->wait_exit(30s), 0);
-  EXPECT_EQ(pictures_in(tmp / "shots"), 2u) << "each press's shot is let finish";
-  EXPECT_EQ(lines_starting(program->out(), "[INFO] Desktop mode ended: 2 presses, saved 2 shots.").size(), 1u)
+  const std::size_t pressed = presses();
+  EXPECT_EQ(pictures_in(tmp / "shots"), pressed) << "each press's shot is let finish";
+  EXPECT_EQ(lines_starting(program->out(), "[INFO] Desktop mode ended: " + std::to_string(pressed) + " presses, saved " +
+                                               std::to_string(pressed) + " shots.")
+                .size(),
+            1u)
       << program->out();
   EXPECT_EQ(program->err(), "");
 }
