@@ -70,6 +70,11 @@ class ShotCounter {
   std::set<fs::path> before_;
 };
 
+// "1 shot", "3 shots".
+std::string counted(std::size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // Pauses in steps until `done` holds or `seconds` have passed.
 template <typename Done>
 void wait_until(Done done, double seconds) {
@@ -148,8 +153,8 @@ int run_record_web(const RecordWebOptions& o, StopRequests& stops) {
   }
   wait_until([&] { return std::all_of(tracked.begin(), tracked.end(), [](auto& t) { return t.second.finished(); }); },
              kSaveGrace);
-  console::line("[WEB] Recording ended: tracked " + std::to_string(tracked.size()) + " browser windows, saved " +
-                std::to_string(shots.count()) + " shots.");
+  console::line("[WEB] Recording ended: tracked " + counted(tracked.size(), "browser window", "browser windows") + ", saved " +
+                counted(shots.count(), "shot", "shots") + ".");
   if (failure) std::rethrow_exception(failure);
   return EXIT_OK;
 }
@@ -187,8 +192,8 @@ int run_record_desktop(const RecordDesktopOptions& o, StopRequests& stops) {
   if (listening_failed) throw CommandFailure("the input listeners could not be started");
   // Each accepted press has its shot on the way, taken a second after the press.
   wait_until([&] { return shots.count() >= presses.load(); }, hook->screenshot_delay + kSaveGrace);
-  console::line("[INFO] Desktop mode ended: " + std::to_string(presses.load()) + " presses, saved " +
-                std::to_string(shots.count()) + " shots.");
+  console::line("[INFO] Desktop mode ended: " + counted(presses.load(), "press", "presses") + ", saved " +
+                counted(shots.count(), "shot", "shots") + ".");
   return EXIT_OK;
 }
 

@@ -256,6 +256,23 @@ TEST_F(CliExportTest, BadInputGivesAClearMessageAndWritesNothing) {
   }
 }
 
+TEST_F(CliExportTest, HelpAndVersionGoToStandardOutput) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--help"}, "Usage: clickory [OPTIONS] SUBCOMMAND"},
+      {{"--version"}, "clickory 1.0\n"},
+      {{"export", "report", "--help"}, "Usage: clickory export report [OPTIONS] DIR"},
+      {{"export", "analysis", "--help"}, "--limit N"},
+      {{"record", "desktop", "--help"}, "--no-marker"},
+  };
+  for (const auto& [args, text] : cases) {
+    SCOPED_TRACE(args.back());
+    CliResult r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 TEST_F(CliExportTest, UnreadableFolderIsReported) {
   if (geteuid() == 0) GTEST_SKIP() << "the super-user reads every folder";
   fs::permissions(shots, fs::perms::none);

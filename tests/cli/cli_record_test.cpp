@@ -79,7 +79,7 @@ class CliRecordTest : public ::testing::Test {
   void expect_summary(CliProcess& program) {
     std::size_t saved = lines_starting(program.out(), "[WEB][SCREENSHOT] Saved: ").size();
     EXPECT_EQ(pictures_in(tmp / "shots"), saved);
-    EXPECT_EQ(lines_starting(program.out(), "[WEB] Recording ended: tracked 1 browser windows, saved " +
+    EXPECT_EQ(lines_starting(program.out(), "[WEB] Recording ended: tracked 1 browser window, saved " +
                                                 std::to_string(saved) + " shots.")
                   .size(),
               1u)
