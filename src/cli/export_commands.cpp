@@ -32,12 +32,13 @@ std::string one_line(std::string text) {
 class ConsoleBoxes {
  public:
   ConsoleBoxes() {
-    util::set_message_box_handler([this](util::BoxKind kind, const std::string& title, const std::string& text) {
-      if (kind == util::BoxKind::error)
-        error_ = title + ": " + one_line(text);
-      else
-        console::line("[EXPORT] " + title + ": " + one_line(text));
-    });
+    util::set_message_box_handler(
+        [this](util::BoxKind kind, const std::string& title, const std::string& text) {
+          if (kind == util::BoxKind::error)
+            error_ = title + ": " + one_line(text);
+          else
+            console::line("[EXPORT] " + title + ": " + one_line(text));
+        });
   }
   ~ConsoleBoxes() { util::set_message_box_handler(nullptr); }
   ConsoleBoxes(const ConsoleBoxes&) = delete;
@@ -72,7 +73,8 @@ std::optional<std::string> absolute_name(const std::optional<std::string>& outpu
   return fs::absolute(*output).string();
 }
 
-std::vector<ScreenshotRecord> records_of(const std::vector<fs::path>& images, bool with_descriptions) {
+std::vector<ScreenshotRecord> records_of(const std::vector<fs::path>& images,
+                                         bool with_descriptions) {
   std::vector<ScreenshotRecord> records;
   for (const fs::path& image : images)
     records.push_back({image.string(), with_descriptions ? util::read_sidecar_text(image) : ""});
@@ -159,7 +161,9 @@ int run_report(const ReportOptions& o) {
 int run_animation(const AnimationOptions& o) {
   std::vector<fs::path> images = input_images(o.dir);
   std::optional<std::string> name = absolute_name(o.output);
-  if (name) require_output_folder(fs::path(o.dir) / util::animation_file_name(name, o.format == "mp4", timestamp()));
+  if (name)
+    require_output_folder(fs::path(o.dir) /
+                          util::animation_file_name(name, o.format == "mp4", timestamp()));
   ProgressScope progress("animation");
   util::export_screenshots_as_video(records_of(images, false), o.dir, name, o.duration, o.format);
   return EXIT_OK;
@@ -178,7 +182,8 @@ int run_analysis(const AnalysisOptions& o) {
   fs::path staging = temporary_path_beside(final_dir);
   try {
     ProgressScope progress("analysis");
-    modes::export_with_optional_analysis(o.dir, staging, true, o.model, o.limit, notifications(staging, final_dir));
+    modes::export_with_optional_analysis(o.dir, staging, true, o.model, o.limit,
+                                         notifications(staging, final_dir));
     move_into_place(staging, final_dir);
   } catch (...) {
     fs::remove_all(staging, ec);

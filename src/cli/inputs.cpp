@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "common/temporary_file.h"
@@ -22,8 +21,8 @@ double number_from_environment(const char* name, double low, double high) {
   char* end = nullptr;
   double value = std::strtod(text, &end);
   if (end == text || *end != '\0' || !(value >= low && value <= high))
-    throw CommandFailure(std::string(name) + " is not a number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ": '" + text + "'");
+    throw CommandFailure(std::string(name) + " is not a number from " + std::to_string(low) +
+                         " to " + std::to_string(high) + ": '" + text + "'");
   return value;
 }
 
@@ -48,13 +47,15 @@ std::vector<fs::path> input_images(const std::string& dir, std::optional<int> li
     throw CommandFailure("cannot read folder " + in_quotes(dir) + ": " + e.code().message());
   }
   if (images.empty())
-    throw CommandFailure("no images in folder " + in_quotes(dir) + " (looked for .png, .jpg, .jpeg, .bmp, .webp)");
+    throw CommandFailure("no images in folder " + in_quotes(dir) +
+                         " (looked for .png, .jpg, .jpeg, .bmp, .webp)");
   return images;
 }
 
 void require_folder(const fs::path& folder) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) throw CommandFailure("output folder does not exist: " + in_quotes(folder));
+  if (!fs::is_directory(folder, ec))
+    throw CommandFailure("output folder does not exist: " + in_quotes(folder));
   // Tried at once, so that a long export does not find out only at its end.
   fs::path probe = temporary_path_beside(folder / "clickory-write-test");
   bool writable = static_cast<bool>(std::ofstream(probe));
@@ -65,7 +66,8 @@ void require_folder(const fs::path& folder) {
 void require_output_folder(const fs::path& path) {
   require_folder(fs::absolute(path).parent_path());
   std::error_code ec;
-  if (fs::is_directory(path, ec)) throw CommandFailure("output is a folder, not a file: " + in_quotes(path));
+  if (fs::is_directory(path, ec))
+    throw CommandFailure("output is a folder, not a file: " + in_quotes(path));
 }
 
 void apply_model_server_environment() {
@@ -79,7 +81,8 @@ void apply_model_server_environment() {
 
 void check_model_server(const std::string& model, const fs::path& image) {
   std::string url = util::chat_endpoint_url();
-  std::string body = util::chat_request_body(model, "(warm up, no output)", util::base64_of_file(image));
+  std::string body =
+      util::chat_request_body(model, "(warm up, no output)", util::base64_of_file(image));
   util::ChatReply reply;
   try {
     reply = util::post_chat(body, util::model_server_settings().timeout_s);
@@ -92,7 +95,8 @@ void check_model_server(const std::string& model, const fs::path& image) {
                          std::to_string(reply.status) + ": " + reply_detail(reply));
   auto parsed = nlohmann::json::parse(reply.body, nullptr, false);
   if (!parsed.is_object() || !parsed.contains("message") || !parsed["message"].is_object())
-    throw CommandFailure("the model server at " + url + " sent no chat answer: " + reply_detail(reply));
+    throw CommandFailure("the model server at " + url +
+                         " sent no chat answer: " + reply_detail(reply));
 }
 
 }  // namespace clickory::cli

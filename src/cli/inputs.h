@@ -17,7 +17,8 @@ class CommandFailure : public std::runtime_error {
 
 // The images of `dir` in creation order (the first `limit` of them); raises CommandFailure
 // when the folder is missing, unreadable or holds no image.
-std::vector<std::filesystem::path> input_images(const std::string& dir, std::optional<int> limit = std::nullopt);
+std::vector<std::filesystem::path> input_images(const std::string& dir,
+                                                std::optional<int> limit = std::nullopt);
 
 // Raises CommandFailure unless `folder` exists as a folder that this process can write in.
 void require_folder(const std::filesystem::path& folder);

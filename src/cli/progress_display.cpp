@@ -21,8 +21,9 @@ std::optional<double> estimate_seconds_left(std::size_t done, std::size_t total,
 std::string time_left_text(std::optional<double> seconds_left) {
   if (!seconds_left) return "estimating time left";
   long seconds = std::lround(std::max(0.0, *seconds_left));
-  std::string clock_text = seconds >= 3600 ? std::to_string(seconds / 3600) + ":" + two_digits(seconds / 60 % 60)
-                                           : std::to_string(seconds / 60);
+  std::string clock_text =
+      seconds >= 3600 ? std::to_string(seconds / 3600) + ":" + two_digits(seconds / 60 % 60)
+                      : std::to_string(seconds / 60);
   return "about " + clock_text + ":" + two_digits(seconds % 60) + " left";
 }
 
@@ -52,7 +53,8 @@ ProgressDisplay::~ProgressDisplay() {
 void ProgressDisplay::on_step(const util::ProgressStep& step) {
   if (!bar_) {
     if (step.done > 0)
-      console::line("[PROGRESS] " + std::to_string(step.done) + "/" + std::to_string(step.total) + " " + step.item);
+      console::line("[PROGRESS] " + std::to_string(step.done) + "/" + std::to_string(step.total) +
+                    " " + step.item);
     return;
   }
   std::lock_guard lock(mutex_);

@@ -51,7 +51,8 @@ std::set<fs::path> shots_in(const fs::path& dir) {
   std::error_code ec;
   std::set<fs::path> shots;
   for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file(ec) && util::has_image_extension(entry.path())) shots.insert(entry.path());
+    if (entry.is_regular_file(ec) && util::has_image_extension(entry.path()))
+      shots.insert(entry.path());
   return shots;
 }
 
@@ -78,7 +79,8 @@ std::string counted(std::size_t n, const std::string& one, const std::string& ma
 // Pauses in steps until `done` holds or `seconds` have passed.
 template <typename Done>
 void wait_until(Done done, double seconds) {
-  WallTime deadline = clock()->now() + std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds));
+  WallTime deadline = clock()->now() + std::chrono::duration_cast<WallTime::duration>(
+                                           std::chrono::duration<double>(seconds));
   while (!done() && clock()->now() < deadline) clock()->sleep_for(0.05);
 }
 
@@ -151,9 +153,14 @@ int run_record_web(const RecordWebOptions& o, StopRequests& stops) {
   } catch (...) {
     failure = std::current_exception();
   }
-  wait_until([&] { return std::all_of(tracked.begin(), tracked.end(), [](auto& t) { return t.second.finished(); }); },
-             kSaveGrace);
-  console::line("[WEB] Recording ended: tracked " + counted(tracked.size(), "browser window", "browser windows") + ", saved " +
+  wait_until(
+      [&] {
+        return std::all_of(tracked.begin(), tracked.end(),
+                           [](auto& t) { return t.second.finished(); });
+      },
+      kSaveGrace);
+  console::line("[WEB] Recording ended: tracked " +
+                counted(tracked.size(), "browser window", "browser windows") + ", saved " +
                 counted(shots.count(), "shot", "shots") + ".");
   if (failure) std::rethrow_exception(failure);
   return EXIT_OK;
@@ -180,7 +187,8 @@ int run_record_desktop(const RecordDesktopOptions& o, StopRequests& stops) {
       *target,
       [&presses](int x, int y, const std::string& button) {
         ++presses;
-        console::line("[HOOK] Mouse click at (" + std::to_string(x) + ", " + std::to_string(y) + ") with " + button);
+        console::line("[HOOK] Mouse click at (" + std::to_string(x) + ", " + std::to_string(y) +
+                      ") with " + button);
       },
       [](const std::string& key) { console::line("[HOOK] Key press: " + key); });
   Background runner([hook] { hook->start(); });
@@ -192,8 +200,8 @@ int run_record_desktop(const RecordDesktopOptions& o, StopRequests& stops) {
   if (listening_failed) throw CommandFailure("the input listeners could not be started");
   // Each accepted press has its shot on the way, taken a second after the press.
   wait_until([&] { return shots.count() >= presses.load(); }, hook->screenshot_delay + kSaveGrace);
-  console::line("[INFO] Desktop mode ended: " + counted(presses.load(), "press", "presses") + ", saved " +
-                counted(shots.count(), "shot", "shots") + ".");
+  console::line("[INFO] Desktop mode ended: " + counted(presses.load(), "press", "presses") +
+                ", saved " + counted(shots.count(), "shot", "shots") + ".");
   return EXIT_OK;
 }
 

@@ -2,9 +2,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace clickory::util {
 

@@ -50,7 +50,8 @@ class CliExportTest : public ::testing::Test {
     fs::create_directories(shots);
     fs::create_directories(out);
     for (int i = 0; i < 3; ++i) {
-      write_solid_png(shots / ("shot_" + std::to_string(i) + ".png"), 320 + 16 * i, 200, 40 * i, 90, 160);
+      write_solid_png(shots / ("shot_" + std::to_string(i) + ".png"), 320 + 16 * i, 200, 40 * i, 90,
+                      160);
       wait_for_later_creation_time(shots, shots / ("shot_" + std::to_string(i) + ".png"));
     }
   }
@@ -63,8 +64,10 @@ class CliExportTest : public ::testing::Test {
     return run_clickory(args, tmp.path(), env);
   }
 
-  std::map<std::string, std::string> server_env(const FakeModelServer& server, const std::string& timeout = "20") {
-    return {{"CLICKORY_MODEL_PORT", std::to_string(server.port())}, {"CLICKORY_MODEL_TIMEOUT", timeout}};
+  std::map<std::string, std::string> server_env(const FakeModelServer& server,
+                                                const std::string& timeout = "20") {
+    return {{"CLICKORY_MODEL_PORT", std::to_string(server.port())},
+            {"CLICKORY_MODEL_TIMEOUT", timeout}};
   }
 
   TempDir tmp;
@@ -78,11 +81,15 @@ TEST_F(CliExportTest, SummaryWithoutModelListsEveryImageInCreationOrder) {
   json d = read_docx(out / "summary.docx");
   auto t = texts(d);
   EXPECT_EQ(t[0], "Session Summary");
-  EXPECT_TRUE(contains(t, "1. shot_0.png") && contains(t, "2. shot_1.png") && contains(t, "3. shot_2.png"));
+  EXPECT_TRUE(contains(t, "1. shot_0.png") && contains(t, "2. shot_1.png") &&
+              contains(t, "3. shot_2.png"));
   EXPECT_EQ(pictures(d), 3);
   EXPECT_FALSE(contains(t, "AI Model: qwen2-vl"));
   // The box of the windows is a console line; progress is one line per item off a terminal.
-  EXPECT_EQ(lines_starting(r.out, "[EXPORT] Export Complete: Exported to: " + (out / "summary.docx").string()).size(), 1u);
+  EXPECT_EQ(lines_starting(
+                r.out, "[EXPORT] Export Complete: Exported to: " + (out / "summary.docx").string())
+                .size(),
+            1u);
   EXPECT_EQ(lines_starting(r.out, "[PROGRESS] ").size(), 3u);
   EXPECT_EQ(lines_starting(r.out, "[PROGRESS] 3/3 shot_2.png").size(), 1u);
   EXPECT_EQ(r.err, "");
@@ -91,8 +98,8 @@ TEST_F(CliExportTest, SummaryWithoutModelListsEveryImageInCreationOrder) {
 TEST_F(CliExportTest, SummaryWithModelAsksOncePerImageAfterTheChecks) {
   FakeModelServer server({model_answer("ready"), model_answer("warm"), model_answer("Case one"),
                           model_answer("Case two")});
-  CliResult r = run({"export", "summary", shots.string(), "-o", (out / "ai.docx").string(), "--ai", "--model",
-                     "vision-x", "--limit", "2", "--context", "  Billing app  "},
+  CliResult r = run({"export", "summary", shots.string(), "-o", (out / "ai.docx").string(), "--ai",
+                     "--model", "vision-x", "--limit", "2", "--context", "  Billing app  "},
                     server_env(server));
   ASSERT_EQ(r.status, 0) << r.err;
   auto t = texts(read_docx(out / "ai.docx"));
@@ -104,7 +111,8 @@ TEST_F(CliExportTest, SummaryWithModelAsksOncePerImageAfterTheChecks) {
   ASSERT_EQ(requests.size(), 4u) << "the server check, the warm-up, one per image";
   json last = json::parse(requests.back().body);
   EXPECT_EQ(last["model"], "vision-x");
-  EXPECT_NE(last["messages"][0]["content"].get<std::string>().find("\nBilling app\n"), std::string::npos);
+  EXPECT_NE(last["messages"][0]["content"].get<std::string>().find("\nBilling app\n"),
+            std::string::npos);
 }
 
 TEST_F(CliExportTest, ReportTakesEachDescriptionFromItsSidecar) {
@@ -121,11 +129,13 @@ TEST_F(CliExportTest, ReportTakesEachDescriptionFromItsSidecar) {
   EXPECT_FALSE(contains(t, "not this one"));
   EXPECT_TRUE(contains(t, "File: shot_2.png"));
   EXPECT_EQ(pictures(d), 3);
-  EXPECT_EQ(lines_starting(r.out, "[EXPORT] Saved to: " + (out / "steps.docx").string()).size(), 1u);
+  EXPECT_EQ(lines_starting(r.out, "[EXPORT] Saved to: " + (out / "steps.docx").string()).size(),
+            1u);
 }
 
 TEST_F(CliExportTest, AnimationsHoldOneFramePerImage) {
-  CliResult gif = run({"export", "animation", shots.string(), "--duration", "0.5", "-o", (out / "a.gif").string()});
+  CliResult gif = run(
+      {"export", "animation", shots.string(), "--duration", "0.5", "-o", (out / "a.gif").string()});
   ASSERT_EQ(gif.status, 0) << gif.err;
   json probe = probe_video(out / "a.gif");
   ASSERT_EQ(probe["frames"].size(), 3u);
@@ -135,7 +145,8 @@ TEST_F(CliExportTest, AnimationsHoldOneFramePerImage) {
   }
   EXPECT_EQ(lines_starting(gif.out, "[GIF EXPORT] Added frame ").size(), 3u);
 
-  CliResult mp4 = run({"export", "animation", shots.string(), "--format", "mp4", "-o", (out / "v").string()});
+  CliResult mp4 =
+      run({"export", "animation", shots.string(), "--format", "mp4", "-o", (out / "v").string()});
   ASSERT_EQ(mp4.status, 0) << mp4.err;
   json video = probe_video(out / "v.mp4");
   EXPECT_EQ(video["streams"][0]["nb_read_frames"], "3");
@@ -143,24 +154,32 @@ TEST_F(CliExportTest, AnimationsHoldOneFramePerImage) {
 }
 
 TEST_F(CliExportTest, AnalysisWritesCopiesAndBothReports) {
-  FakeModelServer server({model_answer("ready"), model_answer("warm"), model_answer("<b>Case</b> & one"),
-                          model_answer("Case two"), model_answer("Case three")});
+  FakeModelServer server({model_answer("ready"), model_answer("warm"),
+                          model_answer("<b>Case</b> & one"), model_answer("Case two"),
+                          model_answer("Case three")});
   fs::path folder = out / "analysis";
-  CliResult r = run({"export", "analysis", shots.string(), "-o", folder.string(), "--model", "llava:7b"},
-                    server_env(server));
+  CliResult r =
+      run({"export", "analysis", shots.string(), "-o", folder.string(), "--model", "llava:7b"},
+          server_env(server));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(entries(out), std::set<std::string>{"analysis"}) << "nothing left beside it";
-  EXPECT_EQ(entries(folder / "screenshots"), (std::set<std::string>{"shot_0.png", "shot_1.png", "shot_2.png"}));
+  EXPECT_EQ(entries(folder / "screenshots"),
+            (std::set<std::string>{"shot_0.png", "shot_1.png", "shot_2.png"}));
   std::string md = read_bytes(folder / "report.md");
   EXPECT_EQ(md.rfind("# Screenshot Test Report\n\n_Generated on ", 0), 0u);
-  EXPECT_NE(md.find("### shot_0.png\n\n![shot_0.png](./screenshots/shot_0.png)\n\n<b>Case</b> & one\n"),
+  EXPECT_NE(
+      md.find("### shot_0.png\n\n![shot_0.png](./screenshots/shot_0.png)\n\n<b>Case</b> & one\n"),
+      std::string::npos);
+  EXPECT_NE(md.find("### shot_2.png\n\n![shot_2.png](./screenshots/shot_2.png)\n\nCase three\n"),
             std::string::npos);
-  EXPECT_NE(md.find("### shot_2.png\n\n![shot_2.png](./screenshots/shot_2.png)\n\nCase three\n"), std::string::npos);
   std::string html = read_bytes(folder / "report.html");
-  EXPECT_EQ(html.rfind("<!doctype html><meta charset='utf-8'><title>Screenshot Test Report</title>", 0), 0u);
+  EXPECT_EQ(
+      html.rfind("<!doctype html><meta charset='utf-8'><title>Screenshot Test Report</title>", 0),
+      0u);
   EXPECT_NE(html.find("&lt;b&gt;Case&lt;/b&gt; &amp; one"), std::string::npos);
   EXPECT_EQ(server.requests().size(), 5u);
-  EXPECT_EQ(lines_starting(r.out, "[EXPORT] Export complete: Saved report.md and report.html in " + folder.string())
+  EXPECT_EQ(lines_starting(r.out, "[EXPORT] Export complete: Saved report.md and report.html in " +
+                                      folder.string())
                 .size(),
             1u);
 }
@@ -170,9 +189,11 @@ TEST_F(CliExportTest, AnalysisIntoAnExistingFolderKeepsWhatElseIsThere) {
   fs::path folder = out / "existing";
   fs::create_directories(folder);
   write_bytes(folder / "notes.txt", "mine");
-  CliResult r = run({"export", "analysis", shots.string(), "-o", folder.string()}, server_env(server));
+  CliResult r =
+      run({"export", "analysis", shots.string(), "-o", folder.string()}, server_env(server));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(entries(folder), (std::set<std::string>{"notes.txt", "report.html", "report.md", "screenshots"}));
+  EXPECT_EQ(entries(folder),
+            (std::set<std::string>{"notes.txt", "report.html", "report.md", "screenshots"}));
   EXPECT_EQ(entries(out), std::set<std::string>{"existing"});
 }
 
@@ -180,14 +201,15 @@ struct BadInput {
   std::string name;
   std::vector<std::string> args;  // "{shots}", "{out}", "{empty}", "{plain}" are replaced
   int status;
-  std::string message;   // expected in standard error
-  std::string product;   // must not exist afterwards ("" when none)
-  std::string server;    // "", "none", "500", "text" or "silent"
+  std::string message;  // expected in standard error
+  std::string product;  // must not exist afterwards ("" when none)
+  std::string server;   // "", "none", "500", "text" or "silent"
 };
 
 std::string fill(std::string arg, const std::map<std::string, std::string>& places) {
   for (const auto& [key, value] : places)
-    for (size_t at = arg.find(key); at != std::string::npos; at = arg.find(key)) arg.replace(at, key.size(), value);
+    for (size_t at = arg.find(key); at != std::string::npos; at = arg.find(key))
+      arg.replace(at, key.size(), value);
   return arg;
 }
 
@@ -197,31 +219,119 @@ TEST_F(CliExportTest, BadInputGivesAClearMessageAndWritesNothing) {
   write_bytes(tmp / "plain" / "notes.txt", "no pictures here");
   write_bytes(tmp / "plain" / "shot.json", "{}");
   const std::vector<BadInput> cases = {
-      {"missing folder", {"export", "summary", "{tmp}/nowhere", "-o", "{out}/s.docx"}, 1, "folder not found", "{out}/s.docx"},
-      {"empty folder", {"export", "report", "{tmp}/empty", "-o", "{out}/r.docx"}, 1, "no images in folder", "{out}/r.docx"},
-      {"folder without images", {"export", "animation", "{tmp}/plain", "-o", "{out}/a.gif"}, 1, "no images in folder", "{out}/a.gif"},
-      {"file for a folder", {"export", "summary", "{tmp}/plain/notes.txt", "-o", "{out}/s.docx"}, 1, "not a folder", "{out}/s.docx"},
-      {"summary into a missing folder", {"export", "summary", "{shots}", "-o", "{out}/no/s.docx"}, 1, "output folder does not exist", "{out}/no"},
-      {"report into a missing folder", {"export", "report", "{shots}", "-o", "{out}/no/r"}, 1, "output folder does not exist", "{out}/no"},
-      {"animation into a missing folder", {"export", "animation", "{shots}", "-o", "{out}/no/a.gif"}, 1, "output folder does not exist", "{out}/no"},
-      {"analysis into a missing folder", {"export", "analysis", "{shots}", "-o", "{out}/no/an"}, 1, "output folder does not exist", "{out}/no"},
-      {"summary into a read-only folder", {"export", "summary", "{shots}", "-o", "{readonly}/s.docx"}, 1, "cannot write in the output folder", "{readonly}/s.docx"},
-      {"report into a read-only folder", {"export", "report", "{shots}", "-o", "{readonly}/r.docx"}, 1, "cannot write in the output folder", "{readonly}/r.docx"},
-      {"animation into a read-only folder", {"export", "animation", "{shots}", "-o", "{readonly}/a.gif"}, 1, "cannot write in the output folder", "{readonly}/a.gif"},
-      {"analysis into a read-only folder", {"export", "analysis", "{shots}", "-o", "{readonly}/an"}, 1, "cannot write in the output folder", "{readonly}/an"},
-      {"limit not a number", {"export", "summary", "{shots}", "--limit", "three"}, 2, "--limit", ""},
-      {"limit zero", {"export", "analysis", "{shots}", "--limit", "0", "-o", "{out}/an"}, 2, "--limit", "{out}/an"},
-      {"duration not a number", {"export", "animation", "{shots}", "--duration", "soon", "-o", "{out}/a.gif"}, 2, "--duration", "{out}/a.gif"},
-      {"negative duration", {"export", "animation", "{shots}", "--duration", "-1", "-o", "{out}/a.gif"}, 2, "--duration", "{out}/a.gif"},
-      {"unknown format", {"export", "animation", "{shots}", "--format", "avi", "-o", "{out}/a.gif"}, 2, "--format", "{out}/a.gif"},
+      {"missing folder",
+       {"export", "summary", "{tmp}/nowhere", "-o", "{out}/s.docx"},
+       1,
+       "folder not found",
+       "{out}/s.docx"},
+      {"empty folder",
+       {"export", "report", "{tmp}/empty", "-o", "{out}/r.docx"},
+       1,
+       "no images in folder",
+       "{out}/r.docx"},
+      {"folder without images",
+       {"export", "animation", "{tmp}/plain", "-o", "{out}/a.gif"},
+       1,
+       "no images in folder",
+       "{out}/a.gif"},
+      {"file for a folder",
+       {"export", "summary", "{tmp}/plain/notes.txt", "-o", "{out}/s.docx"},
+       1,
+       "not a folder",
+       "{out}/s.docx"},
+      {"summary into a missing folder",
+       {"export", "summary", "{shots}", "-o", "{out}/no/s.docx"},
+       1,
+       "output folder does not exist",
+       "{out}/no"},
+      {"report into a missing folder",
+       {"export", "report", "{shots}", "-o", "{out}/no/r"},
+       1,
+       "output folder does not exist",
+       "{out}/no"},
+      {"animation into a missing folder",
+       {"export", "animation", "{shots}", "-o", "{out}/no/a.gif"},
+       1,
+       "output folder does not exist",
+       "{out}/no"},
+      {"analysis into a missing folder",
+       {"export", "analysis", "{shots}", "-o", "{out}/no/an"},
+       1,
+       "output folder does not exist",
+       "{out}/no"},
+      {"summary into a read-only folder",
+       {"export", "summary", "{shots}", "-o", "{readonly}/s.docx"},
+       1,
+       "cannot write in the output folder",
+       "{readonly}/s.docx"},
+      {"report into a read-only folder",
+       {"export", "report", "{shots}", "-o", "{readonly}/r.docx"},
+       1,
+       "cannot write in the output folder",
+       "{readonly}/r.docx"},
+      {"animation into a read-only folder",
+       {"export", "animation", "{shots}", "-o", "{readonly}/a.gif"},
+       1,
+       "cannot write in the output folder",
+       "{readonly}/a.gif"},
+      {"analysis into a read-only folder",
+       {"export", "analysis", "{shots}", "-o", "{readonly}/an"},
+       1,
+       "cannot write in the output folder",
+       "{readonly}/an"},
+      {"limit not a number",
+       {"export", "summary", "{shots}", "--limit", "three"},
+       2,
+       "--limit",
+       ""},
+      {"limit zero",
+       {"export", "analysis", "{shots}", "--limit", "0", "-o", "{out}/an"},
+       2,
+       "--limit",
+       "{out}/an"},
+      {"duration not a number",
+       {"export", "animation", "{shots}", "--duration", "soon", "-o", "{out}/a.gif"},
+       2,
+       "--duration",
+       "{out}/a.gif"},
+      {"negative duration",
+       {"export", "animation", "{shots}", "--duration", "-1", "-o", "{out}/a.gif"},
+       2,
+       "--duration",
+       "{out}/a.gif"},
+      {"unknown format",
+       {"export", "animation", "{shots}", "--format", "avi", "-o", "{out}/a.gif"},
+       2,
+       "--format",
+       "{out}/a.gif"},
       {"unknown option", {"export", "report", "{shots}", "--colour"}, 2, "--colour", ""},
       {"no folder", {"export", "report"}, 2, "DIR is required", ""},
       {"no subcommand", {"export"}, 2, "A subcommand is required", ""},
       {"unknown subcommand", {"export", "slides", "{shots}"}, 2, "A subcommand is required", ""},
-      {"server unreachable", {"export", "summary", "{shots}", "--ai", "-o", "{out}/s.docx"}, 1, "cannot reach the model server", "{out}/s.docx", "none"},
-      {"server error status", {"export", "summary", "{shots}", "--ai", "-o", "{out}/s.docx"}, 1, "HTTP status 500: model 'x' not found", "{out}/s.docx", "500"},
-      {"server not speaking JSON", {"export", "analysis", "{shots}", "-o", "{out}/an"}, 1, "sent no chat answer", "{out}/an", "text"},
-      {"server silent", {"export", "analysis", "{shots}", "-o", "{out}/an"}, 1, "timed out", "{out}/an", "silent"},
+      {"server unreachable",
+       {"export", "summary", "{shots}", "--ai", "-o", "{out}/s.docx"},
+       1,
+       "cannot reach the model server",
+       "{out}/s.docx",
+       "none"},
+      {"server error status",
+       {"export", "summary", "{shots}", "--ai", "-o", "{out}/s.docx"},
+       1,
+       "HTTP status 500: model 'x' not found",
+       "{out}/s.docx",
+       "500"},
+      {"server not speaking JSON",
+       {"export", "analysis", "{shots}", "-o", "{out}/an"},
+       1,
+       "sent no chat answer",
+       "{out}/an",
+       "text"},
+      {"server silent",
+       {"export", "analysis", "{shots}", "-o", "{out}/an"},
+       1,
+       "timed out",
+       "{out}/an",
+       "silent"},
   };
   // A folder no one may write to, the super-user included.
   std::string readonly = geteuid() == 0 ? "/sys" : (tmp / "readonly").string();
@@ -229,21 +339,25 @@ TEST_F(CliExportTest, BadInputGivesAClearMessageAndWritesNothing) {
     fs::create_directories(readonly);
     fs::permissions(readonly, fs::perms::owner_read | fs::perms::owner_exec);
   }
-  const std::map<std::string, std::string> places = {
-      {"{shots}", shots.string()}, {"{out}", out.string()}, {"{tmp}", tmp.path().string()}, {"{readonly}", readonly}};
+  const std::map<std::string, std::string> places = {{"{shots}", shots.string()},
+                                                     {"{out}", out.string()},
+                                                     {"{tmp}", tmp.path().string()},
+                                                     {"{readonly}", readonly}};
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(fill(a, places));
     std::unique_ptr<FakeModelServer> server;
-    std::map<std::string, std::string> env = {{"CLICKORY_MODEL_PORT", std::to_string(unused_port())},
-                                              {"CLICKORY_MODEL_TIMEOUT", "1"}};
+    std::map<std::string, std::string> env = {
+        {"CLICKORY_MODEL_PORT", std::to_string(unused_port())}, {"CLICKORY_MODEL_TIMEOUT", "1"}};
     if (c.server == "500")
-      server = std::make_unique<FakeModelServer>(
-          std::vector<ScriptedReply>{{500, "application/json", R"({"error":"model 'x' not found"})"}});
+      server = std::make_unique<FakeModelServer>(std::vector<ScriptedReply>{
+          {500, "application/json", R"({"error":"model 'x' not found"})"}});
     if (c.server == "text")
-      server = std::make_unique<FakeModelServer>(std::vector<ScriptedReply>{{200, "text/html", "<html>hello</html>"}});
-    if (c.server == "silent") server = std::make_unique<FakeModelServer>(std::vector<ScriptedReply>{{.never_reply = true}});
+      server = std::make_unique<FakeModelServer>(
+          std::vector<ScriptedReply>{{200, "text/html", "<html>hello</html>"}});
+    if (c.server == "silent")
+      server = std::make_unique<FakeModelServer>(std::vector<ScriptedReply>{{.never_reply = true}});
     if (server) env["CLICKORY_MODEL_PORT"] = std::to_string(server->port());
     CliResult r = run(args, env);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -293,9 +407,18 @@ TEST_F(CliExportTest, StopRequestDuringTheModelStepLeavesNothing) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"summary, Ctrl+C", {"export", "summary", shots.string(), "--ai", "-o", (out / "s.docx").string()}, SIGINT, 130},
-      {"summary, SIGTERM", {"export", "summary", shots.string(), "--ai", "-o", (out / "s.docx").string()}, SIGTERM, 143},
-      {"analysis, Ctrl+C", {"export", "analysis", shots.string(), "-o", (out / "an").string()}, SIGINT, 130},
+      {"summary, Ctrl+C",
+       {"export", "summary", shots.string(), "--ai", "-o", (out / "s.docx").string()},
+       SIGINT,
+       130},
+      {"summary, SIGTERM",
+       {"export", "summary", shots.string(), "--ai", "-o", (out / "s.docx").string()},
+       SIGTERM,
+       143},
+      {"analysis, Ctrl+C",
+       {"export", "analysis", shots.string(), "-o", (out / "an").string()},
+       SIGINT,
+       130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,7 +429,8 @@ TEST_F(CliExportTest, StopRequestDuringTheModelStepLeavesNothing) {
     ASSERT_TRUE(eventually([&] { return server.requests().size() == 3; }, 20s)) << program.err();
     program.send_signal(c.signal);
     EXPECT_EQ(program.wait_exit(20s), c.status);
-    EXPECT_NE(program.err().find("clickory: stopped; nothing was saved"), std::string::npos) << program.err();
+    EXPECT_NE(program.err().find("clickory: stopped; nothing was saved"), std::string::npos)
+        << program.err();
     EXPECT_EQ(entries(out), std::set<std::string>{});
   }
 }

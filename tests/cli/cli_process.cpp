@@ -24,7 +24,9 @@ std::string file_text(const fs::path& path) {
   return text.str();
 }
 
-int output_file(const fs::path& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }
+int output_file(const fs::path& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
 
 }  // namespace
 

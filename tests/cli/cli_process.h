@@ -45,7 +45,8 @@ struct CliResult {
 };
 
 // Runs clickory to its end.
-CliResult run_clickory(const std::vector<std::string>& args, const std::filesystem::path& working_dir,
+CliResult run_clickory(const std::vector<std::string>& args,
+                       const std::filesystem::path& working_dir,
                        const std::map<std::string, std::string>& env);
 
 // The lines of standard output that start with `prefix`.

@@ -47,16 +47,16 @@ class CliRecordTest : public ::testing::Test {
   }
 
   std::unique_ptr<CliProcess> start(const std::vector<std::string>& args) {
-    return std::make_unique<CliProcess>(args, tmp.path(),
-                                        std::map<std::string, std::string>{{"HOME", (tmp / "home").string()}});
+    return std::make_unique<CliProcess>(
+        args, tmp.path(), std::map<std::string, std::string>{{"HOME", (tmp / "home").string()}});
   }
 
   // A driver, then a browser window it opens, once the recording waits for a driver.
   void open_driven_browser(CliProcess& program) {
     ASSERT_TRUE(program.wait_for_line("[AUTO] Waiting for WebDriver session")) << program.err();
     const int port = free_loopback_port();
-    driver = std::make_unique<ChildGroup>(
-        std::vector<std::string>{CHROMEDRIVER, "--port=" + std::to_string(port), "--allowed-ips=127.0.0.1"});
+    driver = std::make_unique<ChildGroup>(std::vector<std::string>{
+        CHROMEDRIVER, "--port=" + std::to_string(port), "--allowed-ips=127.0.0.1"});
     client = std::make_unique<WebDriverClient>(port);
     ASSERT_TRUE(eventually([&] { return client->ready(); }, 30s));
     ASSERT_TRUE(program.wait_for_line("[AUTO] WebDriver detected."));
@@ -69,20 +69,24 @@ class CliRecordTest : public ::testing::Test {
     client->navigate(data_url(page("#eee", "start")));
     ASSERT_TRUE(program.wait_for_line("[AUTO] Start watcher for hwnd=", 30s));
     std::string start = lines_starting(program.out(), "[AUTO] Start watcher for hwnd=").front();
-    platform::current()->activate_window(std::stoull(start.substr(std::string("[AUTO] Start watcher for hwnd=").size())));
+    platform::current()->activate_window(
+        std::stoull(start.substr(std::string("[AUTO] Start watcher for hwnd=").size())));
     ASSERT_TRUE(program.wait_for_line("[WEB][SCREENSHOT] Saved: ", 30s));
     client->execute_script("document.getElementById('panel').style.background='#36c';");
-    ASSERT_TRUE(eventually([&] { return lines_starting(program.out(), "[WEB][SCREENSHOT] Saved: ").size() >= 2; }, 20s));
+    ASSERT_TRUE(eventually(
+        [&] { return lines_starting(program.out(), "[WEB][SCREENSHOT] Saved: ").size() >= 2; },
+        20s));
   }
 
   // The closing line names one tracked window and every shot saved in the folder.
   void expect_summary(CliProcess& program) {
     std::size_t saved = lines_starting(program.out(), "[WEB][SCREENSHOT] Saved: ").size();
     EXPECT_EQ(pictures_in(tmp / "shots"), saved);
-    EXPECT_EQ(lines_starting(program.out(), "[WEB] Recording ended: tracked 1 browser window, saved " +
-                                                std::to_string(saved) + " shots.")
-                  .size(),
-              1u)
+    EXPECT_EQ(
+        lines_starting(program.out(), "[WEB] Recording ended: tracked 1 browser window, saved " +
+                                          std::to_string(saved) + " shots.")
+            .size(),
+        1u)
         << program.out();
     EXPECT_EQ(program.err(), "");
   }
@@ -101,7 +105,8 @@ TEST_F(CliRecordTest, WebRecordingEndsOnSigterm) {
 }
 
 TEST_F(CliRecordTest, WebRecordingEndsWhenTheDriverExits) {
-  auto program = start({"record", "web", "--dir", (tmp / "shots").string(), "--until-driver-exits"});
+  auto program =
+      start({"record", "web", "--dir", (tmp / "shots").string(), "--until-driver-exits"});
   open_driven_browser(*program);
   client->delete_session();
   client.reset();
@@ -114,15 +119,19 @@ TEST_F(CliRecordTest, WebRecordingEndsWhenTheDriverExits) {
 TEST_F(CliRecordTest, DesktopRecordingShootsEachPressInTheNamedWindow) {
   ChildGroup xmessage({"xmessage", "-title", "Recorded program", "-geometry", "500x300+200+150",
                        "A real program's window"});
-  ASSERT_TRUE(eventually([] {
-    auto p = platform::current();
-    for (auto w : p->enum_windows())
-      if (p->is_window_visible(w) && p->get_window_text(w) == "Recorded program") return true;
-    return false;
-  }, 20s));
-  auto program = start({"record", "desktop", "--window", "Recorded program", "--dir", (tmp / "shots").string()});
+  ASSERT_TRUE(eventually(
+      [] {
+        auto p = platform::current();
+        for (auto w : p->enum_windows())
+          if (p->is_window_visible(w) && p->get_window_text(w) == "Recorded program") return true;
+        return false;
+      },
+      20s));
+  auto program = start(
+      {"record", "desktop", "--window", "Recorded program", "--dir", (tmp / "shots").string()});
   ASSERT_TRUE(program->wait_for_line("[INFO] Starting global input listeners.")) << program->err();
-  std::string monitoring = lines_starting(program->out(), "[INFO] Monitoring window: 'Recorded program' (").front();
+  std::string monitoring =
+      lines_starting(program->out(), "[INFO] Monitoring window: 'Recorded program' (").front();
   unsigned long window = std::stoul(monitoring.substr(monitoring.find('(') + 1));
   ASSERT_TRUE(eventually([&] { return platform::current()->get_foreground_window() == window; }));
   int x = 0, y = 0;
@@ -142,10 +151,11 @@ TEST_F(CliRecordTest, DesktopRecordingShootsEachPressInTheNamedWindow) {
   EXPECT_EQ(program->wait_exit(30s), 0);
   const std::size_t pressed = presses();
   EXPECT_EQ(pictures_in(tmp / "shots"), pressed) << "each press's shot is let finish";
-  EXPECT_EQ(lines_starting(program->out(), "[INFO] Desktop mode ended: " + std::to_string(pressed) + " presses, saved " +
-                                               std::to_string(pressed) + " shots.")
-                .size(),
-            1u)
+  EXPECT_EQ(
+      lines_starting(program->out(), "[INFO] Desktop mode ended: " + std::to_string(pressed) +
+                                         " presses, saved " + std::to_string(pressed) + " shots.")
+          .size(),
+      1u)
       << program->out();
   EXPECT_EQ(program->err(), "");
 }
@@ -157,7 +167,9 @@ TEST_F(CliRecordTest, RecordingErrors) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"record", "desktop", "--window", "No such window"}, {}, "no visible window titled 'No such window'"},
+      {{"record", "desktop", "--window", "No such window"},
+       {},
+       "no visible window titled 'No such window'"},
       {{"record", "web"}, {{"DISPLAY", ""}}, "recording needs a display"},
       {{"record", "desktop", "--window", "x"}, {{"DISPLAY", ""}}, "recording needs a display"},
   };

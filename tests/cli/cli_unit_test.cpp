@@ -37,7 +37,8 @@ ParseResult parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLineTest, OptionsReachTheirCommand) {
-  auto summary = parse({"export", "summary", "d", "--ai", "--model", "m", "--limit", "4", "--context", "c", "-o", "x"});
+  auto summary = parse({"export", "summary", "d", "--ai", "--model", "m", "--limit", "4",
+                        "--context", "c", "-o", "x"});
   ASSERT_TRUE(summary.parsed.command);
   auto s = std::get<SummaryOptions>(*summary.parsed.command);
   EXPECT_EQ(s.dir, "d");
@@ -53,20 +54,25 @@ TEST(CommandLineTest, OptionsReachTheirCommand) {
   EXPECT_FALSE(defaults.limit);
   EXPECT_FALSE(defaults.output);
 
-  auto a = std::get<AnimationOptions>(*parse({"export", "animation", "d", "--format", "mp4", "--duration", "0.5"})
-                                            .parsed.command);
+  auto a = std::get<AnimationOptions>(
+      *parse({"export", "animation", "d", "--format", "mp4", "--duration", "0.5"}).parsed.command);
   EXPECT_EQ(a.format, "mp4");
   EXPECT_DOUBLE_EQ(a.duration, 0.5);
-  EXPECT_EQ(std::get<AnalysisOptions>(*parse({"export", "analysis", "d"}).parsed.command).model, "llava:13b");
+  EXPECT_EQ(std::get<AnalysisOptions>(*parse({"export", "analysis", "d"}).parsed.command).model,
+            "llava:13b");
 
   auto desktop = std::get<RecordDesktopOptions>(
-      *parse({"record", "desktop", "--window", "Calc", "--mode", "always", "--no-marker"}).parsed.command);
+      *parse({"record", "desktop", "--window", "Calc", "--mode", "always", "--no-marker"})
+           .parsed.command);
   EXPECT_EQ(desktop.window, "Calc");
   EXPECT_EQ(desktop.mode, "always");
   EXPECT_FALSE(desktop.marker);
-  EXPECT_TRUE(std::get<RecordDesktopOptions>(*parse({"record", "desktop", "--window", "C"}).parsed.command).marker);
-  EXPECT_TRUE(std::get<RecordWebOptions>(*parse({"record", "web", "--until-driver-exits"}).parsed.command)
-                  .until_driver_exits);
+  EXPECT_TRUE(
+      std::get<RecordDesktopOptions>(*parse({"record", "desktop", "--window", "C"}).parsed.command)
+          .marker);
+  EXPECT_TRUE(
+      std::get<RecordWebOptions>(*parse({"record", "web", "--until-driver-exits"}).parsed.command)
+          .until_driver_exits);
 }
 
 TEST(CommandLineTest, HelpVersionAndUsageErrors) {
@@ -105,7 +111,8 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
 }
 
 TEST(ProgressTextTest, BarCountAndTimeLeft) {
-  EXPECT_EQ(progress_bar_text("summary", 0, 4, std::nullopt, 8), "summary [........] 0/4 estimating time left");
+  EXPECT_EQ(progress_bar_text("summary", 0, 4, std::nullopt, 8),
+            "summary [........] 0/4 estimating time left");
   EXPECT_EQ(progress_bar_text("summary", 1, 4, 90.4, 8), "summary [##......] 1/4 about 1:30 left");
   EXPECT_EQ(progress_bar_text("gif", 4, 4, 0.0, 8), "gif [########] 4/4 about 0:00 left");
   EXPECT_EQ(time_left_text(3725.0), "about 1:02:05 left");
@@ -123,7 +130,8 @@ TEST(ProgressDisplayTest, OffATerminalEachFinishedItemIsOneLine) {
     util::report_progress(2, 2, "b.png");
     util::set_progress_handler(nullptr);
   }
-  EXPECT_EQ(console.lines(), (std::vector<std::string>{"[PROGRESS] 1/2 a.png", "[PROGRESS] 2/2 b.png"}));
+  EXPECT_EQ(console.lines(),
+            (std::vector<std::string>{"[PROGRESS] 1/2 a.png", "[PROGRESS] 2/2 b.png"}));
 }
 
 TEST(ProgressDisplayTest, OnATerminalTheBarStepsAsideForConsoleLines) {
@@ -143,7 +151,8 @@ TEST(ProgressDisplayTest, OnATerminalTheBarStepsAsideForConsoleLines) {
   std::fclose(bar);
   std::string shown(text);
   std::string drawn = "\r\x1b[Kgif [##########....................] 1/3 about 0:20 left";
-  EXPECT_EQ(shown, drawn + "\r\x1b[K" + drawn + "\r\x1b[K") << "drawn, cleared for the line, drawn, cleared";
+  EXPECT_EQ(shown, drawn + "\r\x1b[K" + drawn + "\r\x1b[K")
+      << "drawn, cleared for the line, drawn, cleared";
 }
 
 TEST(StopRequestTest, RequestsCancelWorkAndChooseTheExitStatus) {
@@ -173,7 +182,8 @@ TEST(SidecarTest, OnlyAGoodSidecarGivesText) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"good", R"({"extracted_text": "Click Save\nthen Close", "other": 1})", "Click Save\nthen Close"},
+      {"good", R"({"extracted_text": "Click Save\nthen Close", "other": 1})",
+       "Click Save\nthen Close"},
       {"missing", std::nullopt, ""},
       {"not JSON", "extracted_text: yes", ""},
       {"not an object", R"(["extracted_text"])", ""},

@@ -43,7 +43,8 @@ BOOL WINAPI on_console_control(DWORD event) {
 class Win32Terminal : public Terminal {
  public:
   bool is_terminal(StandardStream stream) override {
-    HANDLE h = GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    HANDLE h =
+        GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     DWORD mode = 0;
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
   }
