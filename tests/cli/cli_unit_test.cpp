@@ -14,8 +14,13 @@
 #include "platform/fake/fake_terminal.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
+#include "util/custom_exporter.h"
+#include "util/export_test_support.h"
+#include "util/message_boxes.h"
 #include "util/progress.h"
+#include "util/session_exporter.h"
 #include "util/sidecar.h"
+#include "util/video_exporter.h"
 
 namespace clickory::cli {
 namespace {
@@ -171,6 +176,40 @@ TEST(StopRequestTest, RequestsCancelWorkAndChooseTheExitStatus) {
     clear_cancellation();
   }
   platform::set_terminal(nullptr);
+}
+
+// Cancelled after the first item, each export unwinds and leaves neither its file nor a
+// temporary one.
+TEST(CancelledExportTest, NothingIsLeftBehind) {
+  testing::TempDir tmp;
+  std::vector<ScreenshotRecord> records;
+  for (int i = 0; i < 3; ++i) {
+    fs::path shot = tmp / ("shot_" + std::to_string(i) + ".png");
+    testing::write_solid_png(shot, 64, 48, 10, 20, 30 * i);
+    records.push_back({shot.string()});
+  }
+  fs::path out = tmp / "out";
+  fs::create_directories(out);
+  util::set_message_box_handler([](util::BoxKind, const std::string&, const std::string&) {});
+  util::set_progress_handler([](const util::ProgressStep& step) {
+    if (step.done == 1) request_cancellation();
+  });
+  const std::vector<std::pair<std::string, std::function<void()>>> exports = {
+      {"report", [&] { util::export_with_descriptions(records, out.string(), "r"); }},
+      {"gif", [&] { util::export_screenshots_as_video(records, out.string(), "a", 1.0, "gif"); }},
+      {"mp4", [&] { util::export_screenshots_as_video(records, out.string(), "v", 1.0, "mp4"); }},
+      {"summary",
+       [&] { util::export_session_summary(tmp.path().string(), (out / "s.docx").string()); }},
+  };
+  for (const auto& [name, run] : exports) {
+    SCOPED_TRACE(name);
+    if (name == "mp4" && !util::mp4_export_available()) continue;
+    EXPECT_THROW(run(), WorkCancelled);
+    EXPECT_TRUE(fs::is_empty(out));
+    clear_cancellation();
+  }
+  util::set_progress_handler(nullptr);
+  util::set_message_box_handler(nullptr);
 }
 
 TEST(SidecarTest, OnlyAGoodSidecarGivesText) {
