@@ -87,6 +87,12 @@ void prepare_model(const std::string& model, const fs::path& first_image) {
   check_model_server(model, first_image);
 }
 
+// "out/analysis/" as "<current folder>/out/analysis".
+fs::path without_trailing_separator(const std::string& folder) {
+  fs::path path = fs::absolute(folder).lexically_normal();
+  return path.has_filename() ? path : path.parent_path();
+}
+
 fs::path default_analysis_folder() {
   std::string name = "Clickory_Analysis_" + timestamp();
   auto reports = documents_clickory_folder("Reports");
@@ -148,7 +154,7 @@ int run_summary(const SummaryOptions& o) {
 int run_report(const ReportOptions& o) {
   std::vector<fs::path> images = input_images(o.dir);
   std::optional<std::string> name = absolute_name(o.output);
-  if (name) require_output_folder(fs::path(o.dir) / util::report_file_name(name, timestamp()));
+  require_output_folder(fs::path(o.dir) / util::report_file_name(name, timestamp()));
   std::string path;
   {
     ProgressScope progress("report");
@@ -161,9 +167,8 @@ int run_report(const ReportOptions& o) {
 int run_animation(const AnimationOptions& o) {
   std::vector<fs::path> images = input_images(o.dir);
   std::optional<std::string> name = absolute_name(o.output);
-  if (name)
-    require_output_folder(fs::path(o.dir) /
-                          util::animation_file_name(name, o.format == "mp4", timestamp()));
+  require_output_folder(fs::path(o.dir) /
+                        util::animation_file_name(name, o.format == "mp4", timestamp()));
   ProgressScope progress("animation");
   util::export_screenshots_as_video(records_of(images, false), o.dir, name, o.duration, o.format);
   return EXIT_OK;
@@ -171,7 +176,7 @@ int run_animation(const AnimationOptions& o) {
 
 int run_analysis(const AnalysisOptions& o) {
   std::vector<fs::path> images = input_images(o.dir, o.limit);
-  fs::path final_dir = o.output ? fs::absolute(*o.output) : default_analysis_folder();
+  fs::path final_dir = o.output ? without_trailing_separator(*o.output) : default_analysis_folder();
   std::error_code ec;
   if (fs::exists(final_dir, ec) && !fs::is_directory(final_dir, ec))
     throw CommandFailure("output is a file, not a folder: '" + final_dir.string() + "'");
