@@ -16,6 +16,8 @@ PACKAGES=(
   tcl8.6-dev tk8.6-dev qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core fonts-noto-color-emoji
   # optional MP4 export
   libopencv-videoio-dev libopencv-imgcodecs-dev libopencv-imgproc-dev
+  # command line
+  libcli11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xfonts-base x11-utils

@@ -1,11 +1,13 @@
-// The clickory program: prepares the capture settings and hands over to the start-up,
-// which runs the chosen front end on the main thread.
+// The clickory program: with a subcommand, the command line; otherwise it prepares the
+// capture settings and hands over to the start-up, which runs the chosen front end on the
+// main thread.
 
 #include "gui/launcher.h"
 
 #include <exception>
 #include <string>
 
+#include "cli/cli_main.h"
 #include "common/console.h"
 #include "common/process_exit.h"
 #include "launcher/modern_front_end.h"
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
   // Before anything talks to the display: the Tk chooser thread, the capture threads and
   // Qt all share the window system's client library.
   platform::prepare_display_for_threads();
+  // With a subcommand the program works on the command line only: no window, no toolkit.
+  if (argc > 1) exit_process(cli::run_command_line(argc, argv));
   try {
     tracker::initialize_capture_settings();
   } catch (const std::exception& e) {

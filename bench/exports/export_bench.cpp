@@ -2,13 +2,16 @@
 //   Word report of 50 screenshots: ours / python-docx / a stored zip of the same files (floor)
 //   GIF of 20 frames: ours / Pillow (optimize off) / ffmpeg palettegen+paletteuse,
 //   with time, peak memory (each in a child process) and mean PSNR against the sources.
-// Run: build-dir/bench/exports/export_bench [work-dir]
+//   Session summary of 50 screenshots: `clickory export summary` (start-up included) / the
+//   same export through the library in one process.
+// Run: build-dir/bench/exports/export_bench [work-dir] [summaryonly]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include "imaging/png_file.h"
 #include "imaging/vips_image.h"
 #include "util/custom_exporter.h"
+#include "util/message_boxes.h"
+#include "util/session_exporter.h"
 #include "util/video_exporter.h"
 
 namespace fs = std::filesystem;
@@ -181,6 +186,29 @@ void print_row(const char* what, const Outcome& o, double psnr = NAN) {
   std::printf("\n");
 }
 
+// The median of runs taken in turn with the other side's, so that both meet the same load.
+Outcome median(std::vector<Outcome> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Outcome& a, const Outcome& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
+// The command line against the library, each in a process of its own, start-up included.
+int compare_summary(const std::string& self, const fs::path& work) {
+  fs::create_directories(work / "out");
+  std::printf("Session summary, 50 screenshots of 1920x1080, no model step (median of 9 runs each)\n");
+  std::vector<Outcome> library, command;
+  for (int i = 0; i < 9; ++i) {
+    library.push_back(program({self, work.string(), "summary"}));
+    command.push_back(program({CLICKORY_PROGRAM, "export", "summary", (work / "shots").string(), "-o",
+                               (work / "out" / "command_summary.docx").string()}));
+  }
+  Outcome lib = median(library), cmd = median(command);
+  print_row("library in one process", lib);
+  print_row("clickory export summary", cmd);
+  std::printf("  ratio command/library (whole processes): %.2f\n\n", cmd.seconds / lib.seconds);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +234,14 @@ int main(int argc, char** argv) {
   if (mode == "gif")
     return timed([&] { util::export_screenshots_as_video(frame_records, (work / "out").string(), "ours", 2.0); });
 
+  if (mode == "summary")
+    return timed([&] {
+      util::set_message_box_handler([](util::BoxKind, const std::string&, const std::string&) {});
+      util::export_session_summary((work / "shots").string(), (work / "out" / "library_summary.docx").string());
+    });
+
   if (mode == "baseline") return 0;  // the process alone, for the memory figures
+  if (mode == "summaryonly") return compare_summary(self, work);
   if (mode == "gifonly") {
     Outcome g = program({self, work.string(), "gif"});
     print_row("clickory process without work", program({self, work.string(), "baseline"}));
@@ -224,6 +259,8 @@ int main(int argc, char** argv) {
   print_row("stored zip of the same files", floor);
   std::printf("  ratio of the work: ours/floor %.2f, ours/python-docx %.2f\n\n", ours.work_seconds / floor.seconds,
               ours.work_seconds / peer.work_seconds);
+
+  compare_summary(self, work);
 
   std::printf("GIF, 20 frames of 1920x1080\n");
   std::vector<fs::path> frames(shots.begin(), shots.begin() + 20);

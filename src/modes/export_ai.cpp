@@ -9,6 +9,7 @@
 #include "platform/file_times.h"
 #include "util/image_list.h"
 #include "util/ollama_client.h"
+#include "util/progress.h"
 #include "util/text.h"
 
 namespace clickory::modes {
@@ -79,11 +80,13 @@ void send(const Notify& notify, const std::string& title, const std::string& mes
 
 std::vector<std::string> analyse(const std::vector<fs::path>& images, const std::string& model, const Notify& notify) {
   double timeout = util::model_server_settings().timeout_s;
+  util::report_progress(0, images.size());
   _chat_vision(model, images.front(), "(warm up, no output)", timeout);
   std::vector<std::string> texts;
   std::string count = std::to_string(images.size());
   for (size_t i = 0; i < images.size(); ++i) {
     texts.push_back(_chat_vision(model, images[i], VLM_PROMPT, timeout));
+    util::report_progress(i + 1, images.size(), images[i].filename().string());
     send(notify, "Progress", std::to_string(i + 1) + "/" + count + " analyzed: " + images[i].filename().string());
   }
   return texts;

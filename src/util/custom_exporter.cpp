@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/time_format.h"
 #include "docx/docx_writer.h"
+#include "util/progress.h"
 #include "util/text.h"
 
 namespace clickory::util {
@@ -105,8 +106,10 @@ std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screen
   doc.section.margin_left = doc.section.margin_right = docx::kTwipsPerInch;
   doc.section.margin_top = doc.section.margin_bottom = docx::kTwipsPerInch;
   add_header(doc, screenshots_data, now);
-  for (size_t i = 0; i < screenshots_data.size(); ++i)
+  for (size_t i = 0; i < screenshots_data.size(); ++i) {
     add_section(doc, screenshots_data[i], i + 1, screenshots_data.size());
+    report_progress(i + 1, screenshots_data.size(), fs::path(screenshots_data[i].path).filename().string());
+  }
   doc.add_paragraph();
   grey_note(doc.add_paragraph(), "Generated with Clickory - Every Step on Record");
   docx::save_docx(doc, output);

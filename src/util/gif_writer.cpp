@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/temporary_file.h"
+#include "util/progress.h"
 #include "common/console.h"
 #include "imaging/vips_image.h"
 #include "util/gif_encoder.h"
@@ -104,25 +105,29 @@ class FrameSink {
   bool done_ = false;
 };
 
+void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink) {
+  std::error_code ec;
+  if (!fs::exists(fs::path(path), ec)) {
+    console::line("[GIF EXPORT] Warning: Screenshot not found: " + path);
+    return;
+  }
+  RgbImage frame;
+  try {
+    frame = sink.load(path);
+  } catch (const std::exception& e) {
+    console::line("[GIF EXPORT] Warning: Could not load image " + path + ": " + e.what());
+    return;
+  }
+  sink.add(frame);
+  console::line("[GIF EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
+                fs::path(path).filename().string());
+}
+
 void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink) {
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
-    const std::string& path = records[i].path;
-    std::error_code ec;
-    if (!fs::exists(fs::path(path), ec)) {
-      console::line("[GIF EXPORT] Warning: Screenshot not found: " + path);
-      continue;
-    }
-    RgbImage frame;
-    try {
-      frame = sink.load(path);
-    } catch (const std::exception& e) {
-      console::line("[GIF EXPORT] Warning: Could not load image " + path + ": " + e.what());
-      continue;
-    }
-    sink.add(frame);
-    console::line("[GIF EXPORT] Added frame " + std::to_string(i + 1) + "/" + std::to_string(n) + ": " +
-                  fs::path(path).filename().string());
+    gather_frame(records[i].path, i + 1, n, sink);
+    report_progress(i + 1, n, fs::path(records[i].path).filename().string());
   }
 }
 

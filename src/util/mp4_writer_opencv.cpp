@@ -7,6 +7,7 @@
 
 #include "common/temporary_file.h"
 #include "common/console.h"
+#include "util/progress.h"
 #include "util/video_exporter.h"
 
 namespace clickory::util {
@@ -41,26 +42,32 @@ int frames_in_file(const fs::path& path) {
   return check.isOpened() ? static_cast<int>(check.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
 }
 
+// Writes the picture as the next frame; false when it was skipped.
+bool write_frame(cv::VideoWriter& writer, const std::string& path, size_t idx, size_t n,
+                 cv::Size picture_size) {
+  std::error_code ec;
+  if (!fs::exists(fs::path(path), ec)) {
+    console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
+    return false;
+  }
+  cv::Mat frame = read_colour(path);
+  if (frame.empty()) {
+    console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
+    return false;
+  }
+  writer.write(as_frame(std::move(frame), picture_size));
+  console::line("[VIDEO EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
+                fs::path(path).filename().string());
+  return true;
+}
+
 int write_frames(cv::VideoWriter& writer, const std::vector<ScreenshotRecord>& records,
                  cv::Size picture_size) {
   int written = 0;
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
-    const std::string& path = records[i].path;
-    std::error_code ec;
-    if (!fs::exists(fs::path(path), ec)) {
-      console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
-      continue;
-    }
-    cv::Mat frame = read_colour(path);
-    if (frame.empty()) {
-      console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
-      continue;
-    }
-    writer.write(as_frame(std::move(frame), picture_size));
-    ++written;
-    console::line("[VIDEO EXPORT] Added frame " + std::to_string(i + 1) + "/" + std::to_string(n) + ": " +
-                  fs::path(path).filename().string());
+    if (write_frame(writer, records[i].path, i + 1, n, picture_size)) ++written;
+    report_progress(i + 1, n, fs::path(records[i].path).filename().string());
   }
   return written;
 }

@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include "util/curl_loader.h"
+#include "common/cancellation.h"
 
 namespace clickory::util {
 namespace {
@@ -59,6 +60,7 @@ struct Silence {
 int watch_silence(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   (void)dltotal, (void)ultotal;
   auto* s = static_cast<Silence*>(user);
+  if (cancellation_requested()) return 1;  // a cancelled export should not wait minutes for an answer
   auto now = std::chrono::steady_clock::now();
   if (dlnow + ulnow != s->last_total) {
     s->last_total = dlnow + ulnow;
@@ -148,6 +150,7 @@ ChatReply post_chat(const std::string& body, double timeout_s) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
   CURLcode code = curl_easy_perform(c);
+  if (cancellation_requested()) throw ExchangeError("request cancelled");
   if (silence.expired)
     throw ExchangeError("Read timed out: no reply from " + url + " within " + std::to_string(timeout_s) + " s");
   if (code != CURLE_OK) throw ExchangeError(curl_reason(code, detail) + " (" + url + ")");

@@ -10,6 +10,7 @@
 #include "util/image_list.h"
 #include "util/message_boxes.h"
 #include "util/ollama_client.h"
+#include "util/progress.h"
 #include "util/text.h"
 
 namespace clickory::util {
@@ -125,10 +126,12 @@ void add_image(docx::Document& doc, size_t idx, const fs::path& image) {
 void add_images(docx::Document& doc, const std::vector<fs::path>& images, bool include_ai, const std::string& model,
                 const std::string& prompt) {
   double timeout = model_server_settings().timeout_s;
+  report_progress(0, images.size());
   if (include_ai) _vlm_describe_image(model, images.front(), kWarmUpPrompt, timeout);
   for (size_t i = 0; i < images.size(); ++i) {
     add_image(doc, i + 1, images[i]);
     if (include_ai) doc.add_paragraph(_vlm_describe_image(model, images[i], prompt, timeout));
+    report_progress(i + 1, images.size(), images[i].filename().string());
   }
 }
 

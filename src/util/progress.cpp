@@ -1,0 +1,37 @@
+#include "util/progress.h"
+
+#include <mutex>
+
+#include "common/cancellation.h"
+
+namespace clickory::util {
+namespace {
+
+std::mutex& handler_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+ProgressHandler& current_handler() {
+  static ProgressHandler handler;
+  return handler;
+}
+
+}  // namespace
+
+void report_progress(std::size_t done, std::size_t total, const std::string& item) {
+  throw_if_cancelled();
+  ProgressHandler handler;
+  {
+    std::lock_guard lock(handler_mutex());
+    handler = current_handler();
+  }
+  if (handler) handler({done, total, item});
+}
+
+void set_progress_handler(ProgressHandler handler) {
+  std::lock_guard lock(handler_mutex());
+  current_handler() = std::move(handler);
+}
+
+}  // namespace clickory::util
