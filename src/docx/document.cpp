@@ -35,6 +35,9 @@ Paragraph& Document::add_picture(const std::filesystem::path& path, std::int64_t
   Picture picture = read_picture(path);
   InlinePicture placed{static_cast<int>(pictures.size()), width_emu,
                        scaled_height(width_emu, picture.pixel_width, picture.pixel_height)};
+  if (placed.height_emu > kMaxExtentEmu || placed.width_emu > kMaxExtentEmu)
+    throw DocxError("'" + path.string() + "' is " + std::to_string(picture.pixel_width) + " x " +
+                    std::to_string(picture.pixel_height) + " pixels, too narrow and tall to place in a document");
   pictures.push_back(std::move(picture));
   Paragraph& p = add_paragraph();
   p.add_run().picture = placed;

@@ -9,7 +9,8 @@ namespace clickory::launcher {
 
 void print_banner(const std::string& ui_name) {
   const std::string rule(60, '=');
-  std::string shown = ui_name;
+  // The name comes from a file anyone may edit: it must not be able to forge console lines.
+  std::string shown = console::printable(ui_name, 40);
   std::transform(shown.begin(), shown.end(), shown.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   console::line(rule);

@@ -3,7 +3,6 @@
 #include <memory>
 #include <system_error>
 
-#include "common/temporary_file.h"
 #include "common/console.h"
 #include "imaging/vips_image.h"
 #include "util/gif_encoder.h"
@@ -63,14 +62,7 @@ VipsRef exact_size(VipsRef image, int width, int height) {
 // file; every frame is encoded and dropped at once.
 class FrameSink {
  public:
-  FrameSink(fs::path output, int delay_cs) : tmp_(temporary_path_beside(output, true)), delay_cs_(delay_cs) {}
-  ~FrameSink() {
-    if (!done_) {
-      encoder_.reset();
-      std::error_code ignored;
-      fs::remove(tmp_, ignored);
-    }
-  }
+  FrameSink(fs::path output, int delay_cs) : output_(std::move(output)), delay_cs_(delay_cs) {}
 
   // The picture as an RGB frame of the animation's size; raises for a picture that fails.
   RgbImage load(const fs::path& path) const {
@@ -83,25 +75,20 @@ class FrameSink {
     if (!encoder_) {
       width_ = frame.width;
       height_ = frame.height;
-      encoder_ = std::make_unique<GifEncoder>(tmp_, width_, height_);
+      encoder_ = std::make_unique<GifEncoder>(output_, width_, height_);
     }
     encoder_->add_frame(frame, delay_cs_);
   }
 
   bool empty() const { return !encoder_; }
 
-  void finish(const fs::path& output) {
-    encoder_->finish();
-    fs::rename(tmp_, output);
-    done_ = true;
-  }
+  void finish() { encoder_->finish(); }
 
  private:
-  fs::path tmp_;
+  fs::path output_;
   int delay_cs_;
   int width_ = 0, height_ = 0;
   std::unique_ptr<GifEncoder> encoder_;
-  bool done_ = false;
 };
 
 void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink) {
@@ -134,7 +121,7 @@ void _export_as_gif(const std::vector<ScreenshotRecord>& records, const fs::path
   FrameSink sink(output, delay_ms / 10);  // GIF counts in hundredths of a second
   gather_frames(records, sink);
   if (sink.empty()) throw ExportError("No valid images could be loaded");
-  sink.finish(output);
+  sink.finish();
   console::line("[GIF EXPORT] Animation created successfully: " + output.string());
 }
 

@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "common/temporary_file.h"
+#include "platform/new_file.h"
 #include "common/console.h"
 #include "util/video_exporter.h"
 
@@ -77,15 +77,10 @@ void write_video(const std::vector<ScreenshotRecord>& records, const fs::path& t
 bool mp4_export_available() { return true; }
 
 void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const fs::path& output, double duration_per_frame) {
-  fs::path tmp = temporary_path_beside(output, true);
-  try {
-    write_video(records, tmp, duration_per_frame);
-    fs::rename(tmp, output);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    throw;
-  }
+  // OpenCV opens the file by name and picks the container by its extension.
+  platform::NamedTemporary tmp(output, ".mp4");
+  write_video(records, tmp.path(), duration_per_frame);
+  tmp.commit();
   console::line("[VIDEO EXPORT] Video created successfully: " + output.string());
 }
 
