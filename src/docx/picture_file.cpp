@@ -109,38 +109,34 @@ bool is_chunk_type(std::string_view type) {
   return std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
-// Walks the chunk headers: every chunk within the file and the end chunk present. A file
-// cut short, or one that only starts like a PNG, fails here before it is read whole.
-bool png_layout_fits(std::ifstream& in, std::uintmax_t size) {
-  std::uintmax_t at = 8;
-  while (at + 12 <= size) {
-    std::string head = read_range(in, static_cast<std::streamoff>(at), 8);
-    if (head.size() < 8) return false;
-    std::uint32_t length = be32(head, 0);
-    std::string_view type = std::string_view(head).substr(4, 4);
-    if (length > 0x7FFFFFFFu || !is_chunk_type(type) || size - at - 12 < length) return false;
+// The most a PNG of that size may hold: the raw rows twice over and generous room for
+// metadata. A file far larger only starts like a PNG and is not read whole.
+bool png_size_plausible(const PictureHeader& header, std::uintmax_t size) {
+  constexpr std::uintmax_t kMetadataRoom = 64ull << 20;
+  std::uintmax_t raw = static_cast<std::uintmax_t>(header.width) * 8 * static_cast<std::uintmax_t>(header.height);
+  return size <= 2 * raw + kMetadataRoom;
+}
+
+// Every chunk whole with its checksum right and the end chunk present: a file cut short or
+// damaged shows without decoding any pixels.
+bool png_complete(std::string_view b) {
+  for (size_t at = 8; at + 12 <= b.size();) {
+    std::uint32_t length = be32(b, at);
+    std::string_view type = b.substr(at + 4, 4);
+    if (length > 0x7FFFFFFFu || !is_chunk_type(type) || b.size() - at - 12 < length) return false;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(b.data() + at + 4), length + 4);
+    if (crc != be32(b, at + 8 + length)) return false;
     if (type == "IEND") return true;
     at += 12 + length;
   }
   return false;
 }
 
-// Every chunk's checksum right: damage inside a PNG shows without decoding any pixels.
-bool png_checksums_right(std::string_view b) {
-  for (size_t at = 8; at + 12 <= b.size();) {
-    std::uint32_t length = be32(b, at);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(b.data() + at + 4), length + 4);
-    if (crc != be32(b, at + 8 + length)) return false;
-    if (b.substr(at + 4, 4) == "IEND") return true;
-    at += 12 + length;
-  }
-  return false;
-}
-
-// A file cut short misses its end: PNG's end chunk, JPEG's end marker, GIF's trailer, a
-// BMP's last rows.
-bool looks_complete(std::ifstream& in, std::string_view head, std::uintmax_t size, const std::string& extension) {
-  if (extension == "png") return png_layout_fits(in, size);
+// Before reading a file whole: JPEG's end marker, GIF's trailer and a BMP's last rows are
+// there, a PNG is not far larger than its pixels could make it.
+bool looks_complete(std::ifstream& in, std::string_view head, std::uintmax_t size, const PictureHeader& header) {
+  const std::string& extension = header.extension;
+  if (extension == "png") return png_size_plausible(header, size);
   std::streamsize keep = static_cast<std::streamsize>(std::min<std::uintmax_t>(size, kTailBytes));
   std::string tail = read_range(in, static_cast<std::streamoff>(size) - keep, keep);
   if (extension == "jpeg") return tail.find("\xFF\xD9") != std::string::npos;
@@ -154,18 +150,28 @@ bool looks_complete(std::ifstream& in, std::string_view head, std::uintmax_t siz
   return le32(head, 10) + row * static_cast<std::uint64_t>(height < 0 ? -height : height) <= size;
 }
 
-// Formats a word processor cannot show (WebP and the like) go in as PNG, converted strip by
-// strip. The loader is chosen from the file's first bytes, so a file that is no picture is
-// refused without being read.
-Picture converted_to_png(const std::filesystem::path& path) {
+// Formats a word processor cannot show go in as PNG, converted strip by strip. Only formats
+// known by their signature are tried: a catch-all loader would take any file for some
+// picture and read all of it first.
+using Loader = int (*)(const char*, VipsImage**, ...);
+
+Loader loader_for(std::string_view head) {
+  if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP") return vips_webpload;
+  if (head.substr(0, 4) == std::string_view("II*\0", 4) || head.substr(0, 4) == std::string_view("MM\0*", 4))
+    return vips_tiffload;
+  return nullptr;
+}
+
+Picture converted_to_png(const std::filesystem::path& path, std::string_view head) {
+  Loader load = loader_for(head);
+  if (!load) throw unusable(path, "is no picture that can be read");
   imaging::ensure_vips();
-  const char* loader = vips_foreign_find_load(path.c_str());
-  vips_error_clear();
-  if (!loader) throw unusable(path, "is no picture that can be read");
-  imaging::VipsRef image(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                                  VIPS_FAIL_ON_TRUNCATED, nullptr));
-  VipsTarget* target = image ? vips_target_new_to_memory() : nullptr;
-  if (!image || vips_pngsave_target(image.get(), target, "compression", 6, nullptr)) {
+  imaging::VipsRef image;
+  VipsTarget* target = nullptr;
+  if (load(path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+           nullptr) == 0)
+    target = vips_target_new_to_memory();
+  if (!target || vips_pngsave_target(image.get(), target, "compression", 6, nullptr)) {
     if (target) g_object_unref(target);
     std::string reason = imaging::vips_failure("").what();
     throw unusable(path, "cannot be read as a picture" + reason);
@@ -195,11 +201,11 @@ Picture read_picture(const std::filesystem::path& path) {
   if (!in) throw unusable(path, "cannot be opened");
   std::string head = read_range(in, 0, kHeaderBytes);
   auto header = read_picture_header(head);
-  if (!header) return converted_to_png(path);
-  if (!looks_complete(in, head, size, header->extension)) throw unusable(path, "is cut short or damaged");
+  if (!header) return converted_to_png(path, head);
+  if (!looks_complete(in, head, size, *header)) throw unusable(path, "is cut short or damaged");
   std::string bytes = read_range(in, 0, static_cast<std::streamsize>(size));
   if (in.bad() || bytes.size() != size) throw unusable(path, "cannot be read");
-  if (header->extension == "png" && !png_checksums_right(bytes)) throw unusable(path, "is damaged");
+  if (header->extension == "png" && !png_complete(bytes)) throw unusable(path, "is cut short or damaged");
   return Picture{std::move(bytes), header->extension, header->width, header->height};
 }
 

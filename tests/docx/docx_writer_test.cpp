@@ -212,7 +212,7 @@ TEST_F(DocxPackage, UnusablePicturesAreRefusedWithAReason) {
       {"folder.png", "is a directory"},
       {"empty.png", "is empty"},
       {"text.png", "is no picture that can be read"},
-      {"cut.png", "cannot be read as a picture"},
+      {"cut.png", "is no picture that can be read"},
       {"header-only.png", "is cut short or damaged"},
       {"missing.png", "cannot be opened"},
   };

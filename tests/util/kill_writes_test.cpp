@@ -2,7 +2,8 @@
 // SIGKILL at random moments: every file under a final name reads completely with an
 // independent reader, the earlier file survives each interrupted overwrite, and no leftover
 // shows in a listing of shots or outlives the next write into the folder.
-// CLICKORY_KILLS_PER_KIND sets the kills per kind (scripts/kill-soak.sh runs 200).
+// CLICKORY_KILLS_PER_KIND sets the kills per kind (scripts/kill-soak.sh runs 200) and
+// CLICKORY_KILL_WRITER another copy of the writer.
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,8 @@ TEST_P(KilledWrites, FinalFilesCompleteEarlierFileKeptNoLeftoversShown) {
   TempDir dir;
   fs::create_directories(dir / "pictures");
   fs::create_directories(dir / "out");
-  std::vector<std::string> args = {KILL_WRITER, kind.name, (dir / "out").string()};
+  const char* writer_program = std::getenv("CLICKORY_KILL_WRITER");
+  std::vector<std::string> args = {writer_program ? writer_program : KILL_WRITER, kind.name, (dir / "out").string()};
   for (int i = 0; i < 4; ++i) {
     fs::path picture = dir / "pictures" / ("p" + std::to_string(i) + ".png");
     write_solid_png(picture, 960, 600, static_cast<std::uint8_t>(40 * i), 90, 200);

@@ -2,6 +2,9 @@
 // scripted model server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "common/clock.h"
 #include "common/time_format.h"
 #include "support/console_capture.h"
@@ -137,12 +140,43 @@ TEST_F(SessionSummary, LimitKeepsTheFirstImagesOnlyWhenPositive) {
   }
 }
 
-TEST_F(SessionSummary, BrokenPictureGetsItsFailureParagraph) {
-  testing::write_bytes(captures / "bad.png", "not an image");
-  export_session_summary(captures.string(), "bad");
-  std::vector<std::string> t = texts(testing::read_docx(reports() / "bad.docx"));
-  ASSERT_EQ(t.size(), 6u);
-  EXPECT_TRUE(t[5].starts_with("(Failed to insert image: ")) << t[5];
+// The peak resident memory of this process since the last reset, in MiB (Linux).
+long peak_mib(bool reset) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+
+// Each picture that cannot go in whole gets its note in place; nothing is read whole to
+// find out that it is no picture, and no picture is placed beyond what the format allows.
+TEST_F(SessionSummary, BrokenPicturesGetTheirNoteInPlace) {
+  testing::write_solid_png(dir / "whole.png", 400, 300, 10, 200, 30);
+  std::string whole = testing::read_bytes(dir / "whole.png");
+  const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+      {"is no picture that can be read", [](const fs::path& p) { testing::write_bytes(p, "not an image"); }},
+      {"is cut short or damaged", [&](const fs::path& p) { testing::write_bytes(p, whole.substr(0, whole.size() / 2)); }},
+      {"too narrow and tall", [](const fs::path& p) { testing::write_bytes(p, testing::png_claiming(1, 2147483647)); }},
+      {"is no picture that can be read",  // sparse: 3 GB of nothing
+       [](const fs::path& p) {
+         std::ofstream(p) << "";
+         fs::resize_file(p, 3ull << 30);
+       }},
+  };
+  for (const auto& [note, make] : cases) {
+    fs::remove_all(captures);
+    fs::create_directories(captures);
+    make(captures / "bad.png");
+    long before = peak_mib(true);
+    export_session_summary(captures.string(), "bad");
+    EXPECT_LT(peak_mib(false) - before, 200) << note << ": the file was read whole";
+    std::vector<std::string> t = texts(testing::read_docx(reports() / "bad.docx"));
+    ASSERT_EQ(t.size(), 6u) << note;
+    EXPECT_TRUE(t[5].starts_with("(Failed to insert image: ")) << t[5];
+    EXPECT_NE(t[5].find(note), std::string::npos) << t[5];
+    EXPECT_EQ(testing::read_docx(reports() / "bad.docx")["paragraphs"][4]["runs"].size(), 1u) << "no picture";
+  }
 }
 
 TEST_F(SessionSummary, FailedSaveShowsTheErrorBox) {
