@@ -1,6 +1,7 @@
 // Animated GIF: libvips decodes, lays transparency over white and scales each frame; our
 // encoder writes it at once, so one frame is held at a time however long the animation is.
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "common/console.h"
@@ -16,6 +17,11 @@ using imaging::VipsRef;
 using imaging::vips_failure;
 
 VipsRef open_picture(const fs::path& path) {
+  // The catch-all loader would take any file for some picture and read all of it first.
+  const char* loader = vips_foreign_find_load(path.c_str());
+  vips_error_clear();
+  if (!loader || std::string_view(loader).find("agick") != std::string_view::npos)
+    throw imaging::ImageError("cannot identify image file '" + path.string() + "'");
   VipsRef image(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                          VIPS_FAIL_ON_TRUNCATED, nullptr));
   if (!image) throw vips_failure("cannot identify image file '" + path.string() + "'");

@@ -112,6 +112,23 @@ TEST_F(SessionSummary, NoHomeFallsBackToTheCurrentDirectory) {
   EXPECT_EQ(session_report_path("x.docx", stamp()), fs::current_path() / "x.docx");
 }
 
+// When the Reports folder cannot be made, the completion box says where the report went.
+TEST_F(SessionSummary, ReportsFolderThatCannotBeMadeIsNamedInTheBox) {
+  fs::create_directories(dir / "home");
+  testing::write_bytes(dir / "home" / "Documents", "a file");
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir.path());
+  export_session_summary(captures.string(), "here");
+  fs::current_path(cwd);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Export Complete");
+  fs::path reports_folder = dir / "home" / "Documents" / "Clickory" / "Reports";
+  EXPECT_EQ(boxes[0].text, "Exported to:\n" + (dir / "here.docx").string() + "\n\nThe folder " +
+                               reports_folder.string() + " could not be made (the folder " + reports_folder.string() +
+                               " is not a folder), so the report went to the current folder.");
+  EXPECT_TRUE(fs::is_regular_file(dir / "here.docx"));
+}
+
 TEST_F(SessionSummary, ListsImagesInCreationOrderWithoutTheModel) {
   three_images();
   testing::write_bytes(captures / "b first.png.json", "{}");
@@ -186,6 +203,7 @@ TEST_F(SessionSummary, FailedSaveShowsTheErrorBox) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, BoxKind::error);
   EXPECT_EQ(boxes[0].title, "Export Error");
+  EXPECT_EQ(boxes[0].text, "Cannot save " + (dir / "blocked.docx").string() + ": a folder of that name is in the way.");
   auto errors = console.lines_starting("[ERROR] Export failed: ");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "[ERROR] Export failed: " + boxes[0].text);
