@@ -8,7 +8,10 @@
 #include "common/clock.h"
 #include "common/time_format.h"
 #include "support/console_capture.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
+#include "util/custom_exporter.h"
+#include "util/video_exporter.h"
 #include "util/export_test_support.h"
 #include "util/fake_model_server.h"
 #include "util/message_boxes.h"
@@ -154,6 +157,54 @@ TEST_F(SessionSummary, LimitKeepsTheFirstImagesOnlyWhenPositive) {
     export_session_summary(captures.string(), "lim", false, "m", limit);
     std::vector<std::string> t = texts(testing::read_docx(reports() / "lim.docx"));
     EXPECT_EQ(t.size(), 3 + 3 * expected) << limit;
+  }
+}
+
+// A full disk under every export: the failure names the file and the cause, nothing is
+// reported saved, the earlier file stays as it was, and the export works once space is back.
+TEST_F(SessionSummary, FullDiskFailsEveryExportClearlyAndKeepsTheEarlierFile) {
+  testing::SmallDisk disk;
+  if (!disk.available()) GTEST_SKIP() << "mounting a small disk needs root";
+  three_images();
+  std::vector<ScreenshotRecord> records;
+  for (const auto& entry : fs::directory_iterator(captures)) records.push_back({entry.path().string(), "step", true, false});
+  const fs::path out = disk.path() / "out";
+  fs::create_directories(out);
+  struct Kind {
+    const char* file;
+    std::function<void()> run;  // raises, or reports through the box
+    const char* words;  // after "Cannot save {file}: ", or the whole text
+  };
+  const Kind kinds[] = {
+      {"r.docx", [&] { util::export_with_descriptions(records, out.string(), "r"); }, "the disk is full."},
+      {"s.docx", [&] { export_session_summary(captures.string(), (out / "s.docx").string()); }, "the disk is full."},
+      {"a.gif", [&] { util::export_screenshots_as_video(records, out.string(), "a", 1.0, "gif"); }, "the disk is full."},
+      {"v.mp4", [&] { util::export_screenshots_as_video(records, out.string(), "v", 1.0, "mp4"); },
+       "Failed to create video writer"},  // the encoder cannot even start its file
+  };
+  for (const auto& kind : kinds) {
+    kind.run();
+    std::string earlier = testing::read_bytes(out / kind.file);
+    disk.fill();
+    boxes.clear();
+    console.clear();
+    std::string failure;
+    try {
+      kind.run();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    if (failure.empty() && !boxes.empty()) failure = boxes[0].text;
+    std::string words = kind.words;
+    EXPECT_EQ(failure, words.starts_with("Failed") ? words : "Cannot save " + (out / kind.file).string() + ": " + words)
+        << kind.file;
+    EXPECT_TRUE(console.lines_starting("[EXPORT] Saved").empty()) << kind.file;
+    EXPECT_EQ(testing::read_bytes(out / kind.file), earlier) << kind.file;
+    for (const auto& entry : fs::directory_iterator(out))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
+    disk.free_space();
+    kind.run();
+    EXPECT_GT(fs::file_size(out / kind.file), 0u) << kind.file;
   }
 }
 
