@@ -69,6 +69,7 @@ TEST_F(WordReport, FileNameRules) {
       {"report.docx", "report.docx"},
       {"REPORT.DOCX", "REPORT.DOCX.docx"},  // the comparison is case-sensitive
       {"", "Clickory_Report_" + stamp() + ".docx"},
+      {std::string(250, 'n'), std::string(250, 'n') + ".docx"},  // the longest name a folder takes
   };
   for (const auto& c : cases) {
     std::string out = export_with_descriptions({}, captures, c.name);
