@@ -112,9 +112,9 @@ bool is_chunk_type(std::string_view type) {
 // The most a PNG of that size may hold: the raw rows twice over and generous room for
 // metadata. A file far larger only starts like a PNG and is not read whole.
 bool png_size_plausible(const PictureHeader& header, std::uintmax_t size) {
-  constexpr std::uintmax_t kMetadataRoom = 64ull << 20;
-  std::uintmax_t raw = static_cast<std::uintmax_t>(header.width) * 8 * static_cast<std::uintmax_t>(header.height);
-  return size <= 2 * raw + kMetadataRoom;
+  constexpr double kMetadataRoom = 64.0 * 1024 * 1024;
+  double raw = static_cast<double>(header.width) * 8 * static_cast<double>(header.height);  // 16-bit RGBA
+  return static_cast<double>(size) <= 2 * raw + kMetadataRoom;
 }
 
 // Every chunk whole with its checksum right and the end chunk present: a file cut short or

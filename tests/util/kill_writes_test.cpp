@@ -123,6 +123,7 @@ TEST_P(KilledWrites, FinalFilesCompleteEarlierFileKeptNoLeftoversShown) {
   std::printf("[kill -9] %s: %d kills, %d final files read completely, %d incomplete, "
               "%d kills left a hidden temporary, all removed by the next write\n",
               kind.name, kills, checked_total, incomplete_total, rounds_with_leftover);
+  std::fflush(stdout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KilledWrites,
