@@ -56,6 +56,20 @@ TEST(NewFile, AppearsWholeAndReplacesTheEarlierFileInOneStep) {
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"a.txt"});
 }
 
+// Without root's right to link any open file, the link goes through /proc.
+TEST(NewFile, PlainUserReplacesItsFileToo) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  int code = testing::run_in_child([&] {
+    if (!testing::drop_root()) return 3;
+    save(dir / "a.txt", "first");
+    save(dir / "a.txt", "second");
+    return read_all(dir / "a.txt") == "second" ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
 // The temporary name is never longer than the final one can be.
 TEST(NewFile, NameOfTheLongestLegalLength) {
   TempDir dir;
