@@ -35,6 +35,24 @@ void line(std::string_view text) {
   }
 }
 
+std::string printable(std::string_view text, size_t limit) {
+  std::string shown;
+  for (unsigned char c : text.substr(0, limit)) {
+    if (c == '\n') shown += "\\n";
+    else if (c == '\r') shown += "\\r";
+    else if (c == '\t') shown += "\\t";
+    else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  if (text.size() > limit) shown += "...";
+  return shown;
+}
+
 void set_sink(Sink sink) {
   State& s = state();
   std::lock_guard lock(s.mutex);

@@ -40,6 +40,9 @@ Paragraph& Document::add_picture(const std::filesystem::path& path, std::int64_t
     placed.width_emu = scaled_height(max_height_emu, picture.pixel_height, picture.pixel_width);
     placed.height_emu = max_height_emu;
   }
+  if (placed.height_emu > kMaxExtentEmu || placed.width_emu > kMaxExtentEmu)
+    throw DocxError("'" + path.string() + "' is " + std::to_string(picture.pixel_width) + " x " +
+                    std::to_string(picture.pixel_height) + " pixels, too narrow and tall to place in a document");
   pictures.push_back(std::move(picture));
   Paragraph& p = add_paragraph();
   p.add_run().picture = placed;

@@ -19,6 +19,8 @@ class DocxError : public std::runtime_error {
 
 constexpr std::int64_t kEmuPerInch = 914400;
 constexpr int kTwipsPerInch = 1440;
+// The largest extent a document may give a drawing.
+constexpr std::int64_t kMaxExtentEmu = 27273042316900;
 
 struct RgbColour {
   std::uint8_t r = 0, g = 0, b = 0;

@@ -2,10 +2,8 @@
 
 #include <atomic>
 #include <set>
-#include <system_error>
 
 #include "common/clock.h"
-#include "common/temporary_file.h"
 #include "docx/package_parts.h"
 #include "docx/zip_archive.h"
 
@@ -40,17 +38,9 @@ void fill_package(ZipArchive& zip, const Document& document) {
 }  // namespace
 
 void save_docx(const Document& document, const std::filesystem::path& path) {
-  std::filesystem::path tmp = temporary_path_beside(path);
-  try {
-    ZipArchive zip(tmp);
-    fill_package(zip, document);
-    zip.close();
-    std::filesystem::rename(tmp, path);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    throw;
-  }
+  ZipArchive zip(path);
+  fill_package(zip, document);
+  zip.close();
 }
 
 }  // namespace clickory::docx

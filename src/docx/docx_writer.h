@@ -7,8 +7,8 @@
 
 namespace clickory::docx {
 
-// Writes the package to a temporary file beside `path` and renames it into place, so an
-// earlier file of that name survives any failure. Raises DocxError or filesystem_error.
+// Writes the package so that it appears under `path` only when complete; an earlier file of
+// that name survives any failure. Raises DocxError or SaveError.
 void save_docx(const Document& document, const std::filesystem::path& path);
 
 }  // namespace clickory::docx

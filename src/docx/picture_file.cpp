@@ -1,8 +1,11 @@
 #include "docx/picture_file.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 
 #include <glib.h>
 
@@ -73,30 +76,114 @@ std::optional<PictureHeader> jpeg_header(std::string_view b) {
   return std::nullopt;
 }
 
-std::string read_whole_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw DocxError("'" + path.string() + "' is a directory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw DocxError("cannot open '" + path.string() + "'");
-  std::ostringstream data;
-  data << in.rdbuf();
-  if (in.bad()) throw DocxError("cannot read '" + path.string() + "'");
-  return std::move(data).str();
+constexpr std::streamsize kHeaderBytes = 256 * 1024;  // JPEG sizes may follow large metadata
+constexpr std::streamsize kTailBytes = 4096;
+
+DocxError unusable(const std::filesystem::path& path, const std::string& why) {
+  return DocxError("'" + path.string() + "' " + why);
 }
 
-// Formats a word processor cannot show (WebP and the like) go in as PNG.
-Picture converted_to_png(const std::string& bytes, const std::filesystem::path& path) {
-  imaging::ensure_vips();
-  imaging::VipsRef image(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr));
-  void* png = nullptr;
-  size_t length = 0;
-  if (!image || vips_pngsave_buffer(image.get(), &png, &length, "compression", 6, nullptr)) {
-    vips_error_clear();
-    throw DocxError("cannot identify image file '" + path.string() + "': no readable picture");
+// A plain file of some size, or why not: a FIFO or device would block or never end.
+std::uintmax_t checked_size(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec) throw unusable(path, "cannot be opened: " + ec.message());
+  if (std::filesystem::is_directory(status)) throw unusable(path, "is a directory");
+  if (!std::filesystem::is_regular_file(status)) throw unusable(path, "is not a regular file");
+  std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) throw unusable(path, "cannot be read: " + ec.message());
+  if (size == 0) throw unusable(path, "is empty");
+  return size;
+}
+
+std::string read_range(std::ifstream& in, std::streamoff from, std::streamsize count) {
+  std::string bytes(static_cast<size_t>(count), '\0');
+  in.clear();
+  in.seekg(from);
+  in.read(bytes.data(), count);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+bool is_chunk_type(std::string_view type) {
+  return std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// The most a PNG of that size may hold: the raw rows twice over and generous room for
+// metadata. A file far larger only starts like a PNG and is not read whole.
+bool png_size_plausible(const PictureHeader& header, std::uintmax_t size) {
+  constexpr double kMetadataRoom = 64.0 * 1024 * 1024;
+  double raw = static_cast<double>(header.width) * 8 * static_cast<double>(header.height);  // 16-bit RGBA
+  return static_cast<double>(size) <= 2 * raw + kMetadataRoom;
+}
+
+// Every chunk whole with its checksum right and the end chunk present: a file cut short or
+// damaged shows without decoding any pixels.
+bool png_complete(std::string_view b) {
+  for (size_t at = 8; at + 12 <= b.size();) {
+    std::uint32_t length = be32(b, at);
+    std::string_view type = b.substr(at + 4, 4);
+    if (length > 0x7FFFFFFFu || !is_chunk_type(type) || b.size() - at - 12 < length) return false;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(b.data() + at + 4), length + 4);
+    if (crc != be32(b, at + 8 + length)) return false;
+    if (type == "IEND") return true;
+    at += 12 + length;
   }
-  Picture picture{std::string(static_cast<const char*>(png), length), "png",
-                  vips_image_get_width(image.get()), vips_image_get_height(image.get())};
-  g_free(png);
+  return false;
+}
+
+// Before reading a file whole: JPEG's end marker, GIF's trailer and a BMP's last rows are
+// there, a PNG is not far larger than its pixels could make it.
+bool looks_complete(std::ifstream& in, std::string_view head, std::uintmax_t size, const PictureHeader& header) {
+  const std::string& extension = header.extension;
+  if (extension == "png") return png_size_plausible(header, size);
+  std::streamsize keep = static_cast<std::streamsize>(std::min<std::uintmax_t>(size, kTailBytes));
+  std::string tail = read_range(in, static_cast<std::streamoff>(size) - keep, keep);
+  if (extension == "jpeg") return tail.find("\xFF\xD9") != std::string::npos;
+  if (extension == "gif") {
+    size_t last = tail.find_last_not_of('\0');
+    return last != std::string::npos && tail[last] == '\x3B';
+  }
+  if (head.size() < 34 || le32(head, 30) != 0) return true;  // compressed rows: no fixed length
+  std::int64_t width = le32(head, 18), height = le32(head, 22), bits = le16(head, 28);
+  std::uint64_t row = static_cast<std::uint64_t>((width * bits + 31) / 32 * 4);
+  return le32(head, 10) + row * static_cast<std::uint64_t>(height < 0 ? -height : height) <= size;
+}
+
+// Formats a word processor cannot show go in as PNG, converted strip by strip. Only formats
+// known by their signature are tried: a catch-all loader would take any file for some
+// picture and read all of it first.
+using Loader = int (*)(const char*, VipsImage**, ...);
+
+Loader loader_for(std::string_view head) {
+  if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP") return vips_webpload;
+  if (head.substr(0, 4) == std::string_view("II*\0", 4) || head.substr(0, 4) == std::string_view("MM\0*", 4))
+    return vips_tiffload;
+  return nullptr;
+}
+
+Picture converted_to_png(const std::filesystem::path& path, std::string_view head) {
+  Loader load = loader_for(head);
+  if (!load) throw unusable(path, "is no picture that can be read");
+  imaging::ensure_vips();
+  imaging::VipsRef image;
+  VipsTarget* target = nullptr;
+  if (load(path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+           nullptr) == 0)
+    target = vips_target_new_to_memory();
+  if (!target || vips_pngsave_target(image.get(), target, "compression", 6, nullptr)) {
+    if (target) g_object_unref(target);
+    std::string reason = imaging::vips_failure("").what();
+    throw unusable(path, "cannot be read as a picture" + reason);
+  }
+  VipsBlob* blob = nullptr;
+  g_object_get(target, "blob", &blob, nullptr);
+  size_t length = 0;
+  const void* png = blob ? vips_blob_get(blob, &length) : nullptr;
+  Picture picture{std::string(static_cast<const char*>(png), length), "png", vips_image_get_width(image.get()),
+                  vips_image_get_height(image.get())};
+  if (blob) vips_area_unref(VIPS_AREA(blob));
+  g_object_unref(target);
   return picture;
 }
 
@@ -109,11 +196,17 @@ std::optional<PictureHeader> read_picture_header(std::string_view bytes) {
 }
 
 Picture read_picture(const std::filesystem::path& path) {
-  std::string bytes = read_whole_file(path);
-  if (bytes.empty()) throw DocxError("'" + path.string() + "' is empty");
-  if (auto header = read_picture_header(bytes))
-    return Picture{std::move(bytes), header->extension, header->width, header->height};
-  return converted_to_png(bytes, path);
+  std::uintmax_t size = checked_size(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw unusable(path, "cannot be opened");
+  std::string head = read_range(in, 0, kHeaderBytes);
+  auto header = read_picture_header(head);
+  if (!header) return converted_to_png(path, head);
+  if (!looks_complete(in, head, size, *header)) throw unusable(path, "is cut short or damaged");
+  std::string bytes = read_range(in, 0, static_cast<std::streamsize>(size));
+  if (in.bad() || bytes.size() != size) throw unusable(path, "cannot be read");
+  if (header->extension == "png" && !png_complete(bytes)) throw unusable(path, "is cut short or damaged");
+  return Picture{std::move(bytes), header->extension, header->width, header->height};
 }
 
 std::string picture_content_type(const std::string& extension) {

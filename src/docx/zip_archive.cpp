@@ -2,7 +2,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "docx/document.h"
+#include "platform/new_file.h"
 
 namespace clickory::docx {
 namespace {
@@ -13,16 +17,82 @@ DocxError archive_failure(zip_t* archive, const std::string& what) {
 
 }  // namespace
 
-ZipArchive::ZipArchive(const std::filesystem::path& path) {
-  int code = 0;
-  archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+// libzip writes through this source into the file-to-be; a failure of the disk is kept
+// so that it reaches the caller in its own words rather than as libzip's "write error".
+struct ZipArchive::Sink {
+  explicit Sink(const std::filesystem::path& path) : file(path) { zip_error_init(&error); }
+  ~Sink() { zip_error_fini(&error); }
+
+  zip_int64_t fail(const SaveError& e) {
+    failure = std::make_unique<SaveError>(e);
+    zip_error_set(&error, ZIP_ER_WRITE, e.code().value());
+    return -1;
+  }
+
+  zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    try {
+      switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+          return zip_source_make_command_bitmap(
+              ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+              ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+              ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        case ZIP_SOURCE_STAT:  // a new archive: there is nothing to read
+          zip_error_set(&error, ZIP_ER_READ, ENOENT);
+          return -1;
+        case ZIP_SOURCE_ERROR:
+          return zip_error_to_data(&error, data, length);
+        case ZIP_SOURCE_BEGIN_WRITE:
+          file.seek(0);
+          return 0;
+        case ZIP_SOURCE_WRITE:
+          file.write(data, length);
+          size = std::max(size, file.tell());
+          return static_cast<zip_int64_t>(length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+          zip_int64_t to = zip_source_seek_compute_offset(file.tell(), size, data, length, &error);
+          if (to < 0) return -1;
+          file.seek(to);
+          return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+          return file.tell();
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+          zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+          return -1;
+        default:  // close, commit (done by the owner), rollback, remove, free
+          return 0;
+      }
+    } catch (const SaveError& e) {
+      return fail(e);
+    }
+  }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    return static_cast<Sink*>(self)->command(data, length, cmd);
+  }
+
+  platform::NewFile file;
+  zip_int64_t size = 0;
+  zip_error_t error;
+  std::unique_ptr<SaveError> failure;
+};
+
+ZipArchive::ZipArchive(const std::filesystem::path& path) : sink_(std::make_unique<Sink>(path)) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(&Sink::callback, sink_.get(), &error);
+  if (source) archive_ = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive_) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
+    if (source) zip_source_free(source);
     DocxError failure("cannot create '" + path.string() + "': " + zip_error_strerror(&error));
     zip_error_fini(&error);
     throw failure;
   }
+  zip_error_fini(&error);
 }
 
 ZipArchive::~ZipArchive() {
@@ -54,8 +124,12 @@ void ZipArchive::add_stored(const std::string& name, std::string_view content) {
 }
 
 void ZipArchive::close() {
-  if (zip_close(archive_) != 0) throw archive_failure(archive_, "cannot write the document");
+  if (zip_close(archive_) != 0) {
+    if (sink_->failure) throw SaveError(*sink_->failure);
+    throw archive_failure(archive_, "cannot write the document");
+  }
   archive_ = nullptr;
+  sink_->file.commit();
 }
 
 }  // namespace clickory::docx

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,8 @@ namespace clickory::docx {
 
 class ZipArchive {
  public:
-  // Starts a new archive at `path`, replacing any file there once closed. Raises DocxError.
+  // Starts a new archive for `path`; it appears there, replacing any file, only once closed.
+  // Raises SaveError when the folder cannot take it.
   explicit ZipArchive(const std::filesystem::path& path);
   ~ZipArchive();  // discards the archive unless close() succeeded
   ZipArchive(const ZipArchive&) = delete;
@@ -22,11 +24,15 @@ class ZipArchive {
   void add_deflated(const std::string& name, std::string content);
   // Adds data stored as it is (already compressed pictures); `content` must outlive close().
   void add_stored(const std::string& name, std::string_view content);
-  // Writes the archive to disk. Raises DocxError with libzip's reason.
+  // Writes the archive and puts it in place. Raises SaveError for a failure of the disk,
+  // DocxError with libzip's reason otherwise.
   void close();
+
+  struct Sink;
 
  private:
   long add(const std::string& name, std::string_view content);
+  std::unique_ptr<Sink> sink_;
   zip* archive_ = nullptr;
   std::deque<std::string> owned_;
 };

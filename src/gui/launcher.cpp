@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/process_exit.h"
 #include "common/paths.h"
 #include "gui/base64.h"
 #include "gui/ico_file.h"
@@ -494,6 +495,12 @@ void start_gui() {
   build_main_window(tk, default_services());
   set_native_window_icons(tk);
   tk.main_loop();
+  if (tk.display_lost()) {
+    // Nothing can be shown any more and capture has nothing to follow: say so and end
+    // with a failure, rather than leave as if the user had closed the window.
+    console::line("[ERROR] The display went away; Clickory ends.");
+    exit_process(1);
+  }
 }
 
 }  // namespace clickory::gui

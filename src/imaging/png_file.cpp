@@ -1,8 +1,8 @@
 #include "imaging/png_file.h"
 
-#include <system_error>
+#include <memory>
 
-#include "common/temporary_file.h"
+#include "platform/new_file.h"
 #include "imaging/vips_image.h"
 
 namespace clickory::imaging {
@@ -10,22 +10,17 @@ namespace clickory::imaging {
 void write_png(const RgbImage& picture, const std::filesystem::path& path) {
   if (picture.empty()) throw ImageError("cannot save an empty picture");
   VipsRef image = wrap_rgb(picture);
-  std::filesystem::path tmp = temporary_path_beside(path);
+  void* png = nullptr;
+  size_t length = 0;
   // Level 4 without row filters: on text-heavy desktops the file is smaller than scrot's and
   // the shot stays well within 1.5 times a bare grab plus deflate (bench/shot measures both).
-  if (vips_pngsave(image.get(), tmp.string().c_str(), "compression", 4, "filter",
-                   VIPS_FOREIGN_PNG_FILTER_NONE, "strip", TRUE, nullptr)) {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    throw vips_failure("could not write " + path.string());
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    throw std::filesystem::filesystem_error("could not save", path, ec);
-  }
+  if (vips_pngsave_buffer(image.get(), &png, &length, "compression", 4, "filter",
+                          VIPS_FOREIGN_PNG_FILTER_NONE, "strip", TRUE, nullptr))
+    throw vips_failure("could not encode " + path.string());
+  std::unique_ptr<void, decltype(&g_free)> owned(png, g_free);
+  platform::NewFile file(path);
+  file.write(png, length);
+  file.commit();
 }
 
 RgbImage read_rgb(const std::filesystem::path& path) {

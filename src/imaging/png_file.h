@@ -7,8 +7,8 @@
 
 namespace clickory::imaging {
 
-// Encodes 8-bit RGB PNG into a temporary file beside `path`, then renames it into place.
-// Raises ImageError or std::filesystem::filesystem_error with the reason on failure.
+// Encodes 8-bit RGB PNG and puts it under `path` only once it is complete. Raises ImageError
+// or SaveError (naming `path` and what is wrong) on failure.
 void write_png(const RgbImage& picture, const std::filesystem::path& path);
 
 // Reads any picture libvips can open as 8-bit RGB (alpha laid over white).

@@ -3,8 +3,18 @@
 #include <mutex>
 
 #include "imaging/vips_loader.h"
+#include "common/console.h"
 
 namespace clickory::imaging {
+namespace {
+
+// libvips reports its doubts (a file cut short and the like) through GLib's log, which would
+// print untagged lines; they join the console as tagged, single lines instead.
+void log_to_console(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  console::line("[WARN] Image library: " + console::printable(message ? message : ""));
+}
+
+}  // namespace
 
 void ensure_vips() {
   load_vips_library();
@@ -13,6 +23,8 @@ void ensure_vips() {
   std::call_once(once, [] {
     ok = VIPS_INIT("clickory") == 0;
     if (ok) {
+      g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                        log_to_console, nullptr);
       // Screenshots are processed once; an operation cache would only hold memory.
       vips_cache_set_max(0);
       vips_leak_set(FALSE);

@@ -23,18 +23,32 @@ std::string lower(std::string text) {
   return text;
 }
 
+// A setting file is small; anything larger is no configuration of ours.
+constexpr std::uintmax_t kMaxConfigBytes = 1024 * 1024;
+
+// Only a regular file: a FIFO would block start-up and a device would never end.
 std::string read_text(const fs::path& path) {
   std::error_code ec;
-  if (fs::is_directory(path, ec))
+  fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status))
     throw std::runtime_error("cannot read '" + path.string() + "': is a directory");
+  if (!fs::is_regular_file(status))
+    throw std::runtime_error("cannot read '" + path.string() + "': is not a regular file");
+  std::uintmax_t size = fs::file_size(path, ec);
+  if (!ec && size > kMaxConfigBytes)
+    throw std::runtime_error("cannot read '" + path.string() + "': larger than 1 MiB");
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw std::runtime_error("cannot read '" + path.string() +
                              "': " + std::generic_category().message(errno));
   }
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text(kMaxConfigBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));  // it may have grown since
   if (in.bad()) throw std::runtime_error("cannot read '" + path.string() + "'");
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxConfigBytes)
+    throw std::runtime_error("cannot read '" + path.string() + "': larger than 1 MiB");
   return text;
 }
 
@@ -56,7 +70,7 @@ std::string load_ui_config() {
   try {
     return ui_framework_of(read_text(path));
   } catch (const std::exception& e) {
-    console::line(std::string("Warning: Could not load UI config: ") + e.what());
+    console::line("Warning: Could not load UI config: " + console::printable(e.what(), 400));
     return DEFAULT_UI_NAME;
   }
 }

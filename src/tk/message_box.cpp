@@ -11,9 +11,16 @@ namespace clickory::tk {
 namespace {
 
 std::string show(Interpreter& tk, BoxKind kind, const std::string& title, const std::string& text) {
-  std::string answer = tk.call({"tk_messageBox", "-parent", ".", "-type", "ok", "-icon",
-                                kind == BoxKind::error ? "error" : "info", "-title", title,
-                                "-message", text});
+  std::string answer;
+  try {
+    answer = tk.call({"tk_messageBox", "-parent", ".", "-type", "ok", "-icon",
+                      kind == BoxKind::error ? "error" : "info", "-title", title, "-message", text});
+  } catch (const TkError&) {
+    // The user closed the window that owns the box while it was open: the box went with
+    // it, which is no failure.
+    if (!tk.display_lost() && !tk.root_exists()) return answer;
+    throw;
+  }
   if (tk.display_lost()) throw TkError("the display went away while the box was open");
   return answer;
 }

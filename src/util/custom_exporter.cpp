@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/clock.h"
+#include "common/temporary_file.h"
 #include "common/time_format.h"
 #include "docx/docx_writer.h"
 #include "util/progress.h"
@@ -98,9 +99,9 @@ std::string report_file_name(const std::optional<std::string>& export_name, cons
 std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screenshots_data,
                                      const std::string& capture_dir,
                                      const std::optional<std::string>& export_name) {
-  fs::create_directories(capture_dir);
   WallTime now = clock()->now();
   fs::path output = fs::path(capture_dir) / report_file_name(export_name, export_timestamp(now));
+  create_folder_for(capture_dir, output);
 
   docx::Document doc;
   doc.section.margin_left = doc.section.margin_right = docx::kTwipsPerInch;

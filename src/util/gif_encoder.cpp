@@ -202,8 +202,7 @@ std::string lzw_compress(const std::vector<std::uint8_t>& indices) {
 }
 
 GifEncoder::GifEncoder(const std::filesystem::path& path, int width, int height)
-    : out_(path, std::ios::binary), path_(path), width_(width), height_(height) {
-  if (!out_) throw std::runtime_error("cannot create '" + path.string() + "'");
+    : out_(path), width_(width), height_(height) {
   put("GIF89a" + le16(width) + le16(height) + std::string("\x00\x00\x00", 3));
   put(std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19));  // loop count 0: for ever
 }
@@ -221,10 +220,9 @@ void GifEncoder::add_frame(const RgbImage& image, int delay_cs) {
 
 void GifEncoder::finish() {
   put(";");
-  out_.close();
-  if (!out_) throw std::runtime_error("cannot write '" + path_.string() + "'");
+  out_.commit();
 }
 
-void GifEncoder::put(const std::string& bytes) { out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
+void GifEncoder::put(const std::string& bytes) { out_.write(bytes.data(), bytes.size()); }
 
 }  // namespace clickory::util

@@ -3,12 +3,12 @@
 // arrives, so memory holds one frame whatever the length of the animation.
 
 #include <cstdint>
-#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/rgb_image.h"
+#include "platform/new_file.h"
 
 namespace clickory::util {
 
@@ -27,17 +27,17 @@ std::string lzw_compress(const std::vector<std::uint8_t>& indices);
 
 class GifEncoder {
  public:
-  // Starts the file (logical screen and endless looping); raises std::runtime_error.
+  // Starts the file (logical screen and endless looping); it appears under `path` only once
+  // finished. Raises SaveError.
   GifEncoder(const std::filesystem::path& path, int width, int height);
   // Appends a frame of the screen's size shown for `delay_cs` hundredths of a second.
   void add_frame(const RgbImage& frame, int delay_cs);
-  // Writes the trailer and closes the file; raises std::runtime_error when writing failed.
+  // Writes the trailer and puts the file in place; raises SaveError when writing failed.
   void finish();
 
  private:
   void put(const std::string& bytes);
-  std::ofstream out_;
-  std::filesystem::path path_;
+  platform::NewFile out_;
   int width_;
   int height_;
 };

@@ -1,13 +1,13 @@
 // Animated GIF: libvips decodes, lays transparency over white and scales each frame; our
 // encoder writes it at once, so one frame is held at a time however long the animation is.
 #include <memory>
+#include <string_view>
 #include <system_error>
 
-#include "common/temporary_file.h"
-#include "util/progress.h"
 #include "common/console.h"
 #include "imaging/vips_image.h"
 #include "util/gif_encoder.h"
+#include "util/progress.h"
 #include "util/video_exporter.h"
 
 namespace clickory::util {
@@ -18,6 +18,11 @@ using imaging::VipsRef;
 using imaging::vips_failure;
 
 VipsRef open_picture(const fs::path& path) {
+  // The catch-all loader would take any file for some picture and read all of it first.
+  const char* loader = vips_foreign_find_load(path.c_str());
+  vips_error_clear();
+  if (!loader || std::string_view(loader).find("agick") != std::string_view::npos)
+    throw imaging::ImageError("cannot identify image file '" + path.string() + "'");
   VipsRef image(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                          VIPS_FAIL_ON_TRUNCATED, nullptr));
   if (!image) throw vips_failure("cannot identify image file '" + path.string() + "'");
@@ -64,14 +69,7 @@ VipsRef exact_size(VipsRef image, int width, int height) {
 // file; every frame is encoded and dropped at once.
 class FrameSink {
  public:
-  FrameSink(fs::path output, int delay_cs) : tmp_(temporary_path_beside(output, true)), delay_cs_(delay_cs) {}
-  ~FrameSink() {
-    if (!done_) {
-      encoder_.reset();
-      std::error_code ignored;
-      fs::remove(tmp_, ignored);
-    }
-  }
+  FrameSink(fs::path output, int delay_cs) : output_(std::move(output)), delay_cs_(delay_cs) {}
 
   // The picture as an RGB frame of the animation's size; raises for a picture that fails.
   RgbImage load(const fs::path& path) const {
@@ -84,25 +82,20 @@ class FrameSink {
     if (!encoder_) {
       width_ = frame.width;
       height_ = frame.height;
-      encoder_ = std::make_unique<GifEncoder>(tmp_, width_, height_);
+      encoder_ = std::make_unique<GifEncoder>(output_, width_, height_);
     }
     encoder_->add_frame(frame, delay_cs_);
   }
 
   bool empty() const { return !encoder_; }
 
-  void finish(const fs::path& output) {
-    encoder_->finish();
-    fs::rename(tmp_, output);
-    done_ = true;
-  }
+  void finish() { encoder_->finish(); }
 
  private:
-  fs::path tmp_;
+  fs::path output_;
   int delay_cs_;
   int width_ = 0, height_ = 0;
   std::unique_ptr<GifEncoder> encoder_;
-  bool done_ = false;
 };
 
 void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink) {
@@ -139,7 +132,7 @@ void _export_as_gif(const std::vector<ScreenshotRecord>& records, const fs::path
   FrameSink sink(output, delay_ms / 10);  // GIF counts in hundredths of a second
   gather_frames(records, sink);
   if (sink.empty()) throw ExportError("No valid images could be loaded");
-  sink.finish(output);
+  sink.finish();
   console::line("[GIF EXPORT] Animation created successfully: " + output.string());
 }
 

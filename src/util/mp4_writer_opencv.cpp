@@ -1,11 +1,12 @@
 // MP4 video through OpenCV's video writer, one frame per screenshot.
+#include <algorithm>
 #include <system_error>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "common/temporary_file.h"
+#include "platform/new_file.h"
 #include "common/console.h"
 #include "util/progress.h"
 #include "util/video_exporter.h"
@@ -72,7 +73,8 @@ int write_frames(cv::VideoWriter& writer, const std::vector<ScreenshotRecord>& r
   return written;
 }
 
-void write_video(const std::vector<ScreenshotRecord>& records, const fs::path& tmp, double duration_per_frame) {
+void write_video(const std::vector<ScreenshotRecord>& records, const fs::path& tmp, const fs::path& output,
+                 double duration_per_frame) {
   cv::Mat first = read_colour(records.front().path);
   if (first.empty()) throw ExportError("Could not load first image: " + records.front().path);
   cv::Size picture_size = first.size();
@@ -86,8 +88,9 @@ void write_video(const std::vector<ScreenshotRecord>& records, const fs::path& t
   writer.release();
   int stored = frames_in_file(tmp);
   if (stored != written)
-    throw ExportError("The video holds " + std::to_string(stored) + " of " + std::to_string(written) +
-                      " frames; it was not saved");
+    // The encoder does not say why a write failed; a full disk is by far the likeliest cause.
+    throw ExportError("Cannot save " + output.string() + ": the video holds " + std::to_string(std::max(stored, 0)) +
+                      " of " + std::to_string(written) + " frames; the disk may be full.");
 }
 
 }  // namespace
@@ -95,15 +98,10 @@ void write_video(const std::vector<ScreenshotRecord>& records, const fs::path& t
 bool mp4_export_available() { return true; }
 
 void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const fs::path& output, double duration_per_frame) {
-  fs::path tmp = temporary_path_beside(output, true);
-  try {
-    write_video(records, tmp, duration_per_frame);
-    fs::rename(tmp, output);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    throw;
-  }
+  // OpenCV opens the file by name and picks the container by its extension.
+  platform::NamedTemporary tmp(output, ".mp4");
+  write_video(records, tmp.path(), output, duration_per_frame);
+  tmp.commit();
   console::line("[VIDEO EXPORT] Video created successfully: " + output.string());
 }
 

@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/paths.h"
+#include "common/temporary_file.h"
 #include "common/time_format.h"
 #include "docx/docx_writer.h"
 #include "util/image_list.h"
@@ -93,12 +94,30 @@ fs::path absolute_clean(const fs::path& path) {
   return clean;
 }
 
-fs::path reports_folder_or_current(const fs::path& name) {
+// Where the report goes, and a note for the user when it could not go where they expect.
+struct ReportPlace {
+  fs::path path;
+  std::string note;
+};
+
+ReportPlace reports_folder_or_current(const fs::path& name) {
   auto folder = documents_clickory_folder("Reports");
+  if (!folder) return {absolute_clean(name), "Your home folder is unknown, so the report went to the current folder."};
   std::error_code ec;
-  if (folder) fs::create_directories(*folder, ec);
-  if (!folder || ec || !fs::is_directory(*folder, ec)) return absolute_clean(name);
-  return *folder / name;
+  fs::create_directories(*folder, ec);
+  if (!ec && !fs::is_directory(*folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (!ec) return {*folder / name, ""};
+  return {absolute_clean(name), "The folder " + folder->string() + " could not be made (" +
+                                    save_failure_words(*folder / name, ec) +
+                                    "), so the report went to the current folder."};
+}
+
+ReportPlace report_place(const std::optional<std::string>& export_name, const std::string& timestamp) {
+  std::string name = export_name && !export_name->empty() ? *export_name : default_name(timestamp);
+  if (!to_lower(name).ends_with(".docx")) name += ".docx";
+  fs::path path(name);
+  if (!path.has_parent_path()) return reports_folder_or_current(path);
+  return {absolute_clean(path), ""};
 }
 
 void add_header(docx::Document& doc, const fs::path& capture_dir, bool include_ai, const std::string& model,
@@ -136,7 +155,9 @@ void add_images(docx::Document& doc, const std::vector<fs::path>& images, bool i
 }
 
 // Saves and tells the user; `log` adds the console lines.
-void save_and_report(const docx::Document& doc, const fs::path& path, bool log) {
+void save_and_report(const docx::Document& doc, const ReportPlace& place, bool log) {
+  const fs::path& path = place.path;
+  if (!place.note.empty()) console::line("[WARN] " + place.note);
   try {
     docx::save_docx(doc, path);
   } catch (const std::exception& e) {
@@ -145,7 +166,9 @@ void save_and_report(const docx::Document& doc, const fs::path& path, bool log) 
     return;
   }
   if (log) console::line("[EXPORT] Saved to: " + path.string());
-  show_message_box(BoxKind::info, "Export Complete", "Exported to:\n" + path.string());
+  std::string text = "Exported to:\n" + path.string();
+  if (!place.note.empty()) text += "\n\n" + place.note;
+  show_message_box(BoxKind::info, "Export Complete", text);
 }
 
 }  // namespace
@@ -159,11 +182,7 @@ std::string session_prompt(const std::string& ai_context) {
 }
 
 fs::path session_report_path(const std::optional<std::string>& export_name, const std::string& timestamp) {
-  std::string name = export_name && !export_name->empty() ? *export_name : default_name(timestamp);
-  if (!to_lower(name).ends_with(".docx")) name += ".docx";
-  fs::path path(name);
-  if (!path.has_parent_path()) return reports_folder_or_current(path);
-  return absolute_clean(path);
+  return report_place(export_name, timestamp).path;
 }
 
 std::string _vlm_describe_image(const std::string& model, const fs::path& image_path, const std::string& prompt,
@@ -180,7 +199,7 @@ void export_session_summary(const std::string& capture_dir, const std::optional<
                             const std::string& ai_context) {
   fs::path directory = absolute_clean(capture_dir);
   fs::create_directories(directory);
-  fs::path report = session_report_path(export_name, export_timestamp(clock()->now()));
+  ReportPlace report = report_place(export_name, export_timestamp(clock()->now()));
   if (limit && *limit <= 0) limit.reset();
   std::vector<fs::path> images = list_images_sorted(directory, limit);
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/clock.h"
+#include "common/temporary_file.h"
 #include "common/time_format.h"
 
 namespace clickory::util {
@@ -37,8 +38,8 @@ std::string export_screenshots_as_video(const std::vector<ScreenshotRecord>& scr
     throw ExportError(
         "OpenCV is required for MP4 video export.\n"
         "Install the OpenCV video libraries (libopencv-videoio-dev) and rebuild with -DCLICKORY_WITH_MP4=ON.");
-  fs::create_directories(capture_dir);
   fs::path output = fs::path(capture_dir) / animation_file_name(export_name, mp4, export_timestamp(clock()->now()));
+  create_folder_for(capture_dir, output);
   if (screenshots_data.empty()) throw ExportError("No screenshots to export");
   if (mp4)
     _export_as_mp4(screenshots_data, output, duration_per_frame);

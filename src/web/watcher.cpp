@@ -96,7 +96,13 @@ struct WebWatcher::State {
   }
 
   void offer(const Frame& frame) {
-    if (!saver.save_if_new(*frame)) return;
+    try {
+      if (!saver.save_if_new(*frame)) return;
+    } catch (const std::exception& e) {
+      // One line per failed shot; the watcher goes on and saves again once the folder serves.
+      console::line(std::string("[WEB][WATCHER ERROR] Screenshot failed: ") + e.what());
+      return;
+    }
     _last_saved_img = frame;
     saved_number = prev_number;
   }

@@ -1,11 +1,16 @@
 // The DOCX writer: one element's XML at a time, then whole packages read back by python-docx.
 #include <gtest/gtest.h>
 
+#include "common/temporary_file.h"
+#include "support/child_process.h"
+
 #include "docx/docx_writer.h"
 #include "docx/elements.h"
 #include "docx/package_parts.h"
 #include "docx/picture_file.h"
 #include "docx/xml_text.h"
+#include "common/temporary_file.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "util/export_test_support.h"
 
@@ -202,12 +207,14 @@ TEST_F(DocxPackage, UnusablePicturesAreRefusedWithAReason) {
   testing::write_bytes(dir / "empty.png", "");
   testing::write_bytes(dir / "text.png", "not a picture at all");
   testing::write_bytes(dir / "cut.png", testing::png_header_only(10, 10).substr(0, 12));
+  testing::write_bytes(dir / "header-only.png", testing::png_header_only(10, 10));
   const std::pair<const char*, const char*> cases[] = {
       {"folder.png", "is a directory"},
       {"empty.png", "is empty"},
-      {"text.png", "no readable picture"},
-      {"cut.png", "no readable picture"},
-      {"missing.png", "cannot open"},
+      {"text.png", "is no picture that can be read"},
+      {"cut.png", "is no picture that can be read"},
+      {"header-only.png", "is cut short or damaged"},
+      {"missing.png", "cannot be opened"},
   };
   for (const auto& [name, reason] : cases) {
     Document doc;
@@ -223,7 +230,7 @@ TEST_F(DocxPackage, UnusablePicturesAreRefusedWithAReason) {
 }
 
 TEST_F(DocxPackage, HugePictureHeaderIsEmbeddedWithoutDecoding) {
-  testing::write_bytes(dir / "huge.png", testing::png_header_only(30000, 30000));
+  testing::write_bytes(dir / "huge.png", testing::png_claiming(30000, 30000));
   Document doc;
   doc.add_picture(dir / "huge.png", 6 * kEmuPerInch);
   save_docx(doc, dir / "huge.docx");
@@ -236,12 +243,23 @@ TEST_F(DocxPackage, FailedSaveKeepsTheEarlierFile) {
   doc.add_paragraph("first");
   save_docx(doc, dir / "keep.docx");
   std::string before = testing::read_bytes(dir / "keep.docx");
-  // Block every temporary name the writer may pick, so the write fails before the rename.
-  for (int i = 1; i < 200; ++i)
-    std::filesystem::create_directories(dir / (".keep.docx." + std::to_string(i) + ".part") / "x");
-  doc.add_paragraph("second");
-  EXPECT_ANY_THROW(save_docx(doc, dir / "keep.docx"));
+  // The disk fills up half-way through the new package.
+  std::string noise;
+  for (unsigned n = 1; noise.size() < before.size() * 4; n = n * 1103515245u + 12345u)
+    noise += static_cast<char>('a' + (n >> 16) % 26);  // text that does not compress away
+  doc.add_paragraph(noise);
+  int code = testing::run_in_child([&] {
+    testing::limit_file_size(before.size() / 2);
+    try {
+      save_docx(doc, dir / "keep.docx");
+    } catch (const clickory::SaveError& e) {
+      return std::string(e.what()).ends_with("keep.docx: the disk is full.") ? 0 : 2;
+    }
+    return 1;
+  });
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(testing::read_bytes(dir / "keep.docx"), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(DocxPackage, FailedSaveLeavesNoFileBehind) {

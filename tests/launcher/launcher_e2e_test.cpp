@@ -105,5 +105,25 @@ TEST(EndToEnd, ClicksInTheChosenWindowEndUpInTheSummary) {
   EXPECT_EQ(program.wait_exit(), 0);
 }
 
+// Closing the main window while the completion box is open takes the box with it: the
+// report is saved, the program ends normally and no error about the box is printed.
+TEST(EndToEnd, ClosingTheMainWindowOverAnOpenBoxIsQuiet) {
+  TempDir dir;
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "cwd");
+  RunningProgram program(CLICKORY_PROGRAM, dir / "cwd", {{"HOME", (dir / "home").string()}});
+  auto main_window = find_window("Clickory - Every Step on Record");
+  ASSERT_TRUE(main_window);
+  int x = 0, y = 0;
+  ASSERT_TRUE(eventually_found(
+      [&] { return find_colour(*main_window, 950, 750, 200, 0x10, 0xB9, 0x81, x, y); }));
+  click_at(x + 30, y + 20);
+  ASSERT_TRUE(find_window("Export Complete")) << output_of(program);
+  request_close(*main_window);
+  EXPECT_EQ(program.wait_exit(), 0);
+  EXPECT_EQ(output_of(program).find("Could not show message box"), std::string::npos) << output_of(program);
+  EXPECT_TRUE(fs::is_regular_file(dir / "home" / "Documents" / "Clickory" / "Reports" / "session_summary.docx"));
+}
+
 }  // namespace
 }  // namespace clickory::testing

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "launcher/banner.h"
 #include "launcher/modern_front_end.h"
@@ -82,6 +85,25 @@ TEST_F(InWorkingDirectory, UnreadableConfigWarnsWithTheReason) {
   EXPECT_NE(warnings[0].find("ui_config.json"), std::string::npos) << warnings[0];
 }
 
+// Files that would block start-up (a FIFO nobody writes), never end (a device) or fill the
+// memory are refused unread, with the warning.
+TEST_F(InWorkingDirectory, SpecialOrHugeConfigIsRefusedUnread) {
+  const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+      {"is not a regular file", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"is not a regular file", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"larger than 1 MiB", [](const fs::path& p) { std::ofstream(p) << std::string(1024 * 1024 + 1, ' '); }},
+  };
+  for (const auto& [reason, make] : cases) {
+    fs::remove(dir_ / "ui_config.json");
+    make(dir_ / "ui_config.json");
+    ConsoleCapture console;
+    EXPECT_EQ(load_ui_config(), "tk");
+    auto warnings = console.lines_starting(WARNING);
+    ASSERT_EQ(warnings.size(), 1u) << reason;
+    EXPECT_NE(warnings[0].find(reason), std::string::npos) << warnings[0];
+  }
+}
+
 TEST_F(InWorkingDirectory, ResourcePathIsAbsoluteInTheWorkingDirectory) {
   EXPECT_EQ(get_resource_path("clickory.ico"), fs::absolute(dir_ / "clickory.ico"));
   EXPECT_TRUE(get_resource_path("clickory.ico").is_absolute());
@@ -102,6 +124,21 @@ TEST(Banner, RulesProductLineAndUpperCaseName) {
   const std::string rule(60, '=');
   EXPECT_EQ(console.lines(), (std::vector<std::string>{rule, "Clickory - Smart Documentation Tool",
                                                        rule, "UI Framework: QT", rule, ""}));
+}
+
+// A name from the file cannot forge lines, hide itself or flood the console.
+TEST(Banner, ControlCharactersEscapedAndLongNamesCut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("qt\x1b[2K\r\n[ERROR] fake\0!", 22), "QT\\x1B[2K\\r\\n[ERROR] FAKE\\x00!"},
+      {std::string(1000000, 'a'), std::string(40, 'A') + "..."},
+  };
+  for (const auto& [name, shown] : cases) {
+    ConsoleCapture console;
+    print_banner(name);
+    auto lines = console.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "UI Framework: " + shown);
+  }
 }
 
 // The start-up with a classic front end that only counts its runs.

@@ -2,9 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace clickory::testing {
@@ -33,6 +38,39 @@ pid_t spawn(const std::vector<std::string>& args, pid_t group, int keep_fd) {
   }
   setpgid(child, group ? group : child);
   return child;
+}
+
+int run_in_child(const std::function<int()>& body) {
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    fflush(nullptr);
+    _exit(code);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void limit_file_size(std::uint64_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool drop_root() {
+  if (geteuid() != 0) return true;
+  struct passwd* nobody = getpwnam("nobody");
+  if (!nobody) return false;
+  return setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
 }  // namespace clickory::testing

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "fake_capture_fixture.h"
+#include "support/small_disk.h"
 #include "imaging/png_file.h"
 #include "tracker/screenshot.h"
 
@@ -176,6 +177,35 @@ TEST_F(ScreenshotTest, UnwritableDirectoryLeavesNoPartialFile) {
   EXPECT_FALSE(take_screenshot_and_highlight(1, 1, std::nullopt));
   std::filesystem::permissions(dir->path(), std::filesystem::perms::owner_all);
   EXPECT_TRUE(shots().empty());
+}
+
+// The capture folder goes wrong under a running capture: each failed shot gives one line
+// that names the file and the cause, and shots are saved again once the folder is mended.
+TEST_F(ScreenshotTest, FolderTroublesGiveALinePerShotAndCaptureResumes) {
+  clickory::testing::SmallDisk disk;
+  set_screenshot_mode("always");
+  for (const auto& trouble : clickory::testing::folder_troubles()) {
+    if (trouble.needs_disk && !disk.available()) continue;  // mounting needs root
+    auto folder = (disk.available() ? disk.path() : dir->path()) / "captures";
+    set_capture_directory(folder.string());
+    trouble.make(folder, disk);
+    for (int shot = 0; shot < 2; ++shot) {
+      console->clear();
+      EXPECT_FALSE(take_screenshot_and_highlight(1, 1, std::nullopt)) << trouble.name;
+      auto lines = console->lines();
+      ASSERT_EQ(lines.size(), 3u) << trouble.name;
+      const std::string start = "[ERROR] Screenshot failed: Cannot save " + (folder / "screenshot_").string();
+      EXPECT_EQ(lines[2].rfind(start, 0), 0u) << lines[2];
+      EXPECT_TRUE(lines[2].ends_with(".png: " + trouble.words_for(folder))) << lines[2];
+      manual_clock->advance(1.0);
+    }
+    trouble.mend(folder, disk);
+    auto saved = take_screenshot_and_highlight(1, 1, std::nullopt);
+    ASSERT_TRUE(saved) << trouble.name;
+    EXPECT_EQ(imaging::read_rgb(*saved).width, 640) << trouble.name;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_TRUE(entry.path().filename().string().starts_with("screenshot_")) << "left behind: " << entry.path();
+  }
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_F(WordReport, FileNameRules) {
       {"report.docx", "report.docx"},
       {"REPORT.DOCX", "REPORT.DOCX.docx"},  // the comparison is case-sensitive
       {"", "Clickory_Report_" + stamp() + ".docx"},
+      {std::string(250, 'n'), std::string(250, 'n') + ".docx"},  // the longest name a folder takes
   };
   for (const auto& c : cases) {
     std::string out = export_with_descriptions({}, captures, c.name);
@@ -152,7 +153,7 @@ TEST_F(WordReport, SectionsFollowTheRecords) {
 TEST_F(WordReport, BadPicturesBecomeErrorLines) {
   testing::write_bytes(dir / "text.png", "plain text");
   testing::write_bytes(dir / "empty.png", "");
-  testing::write_bytes(dir / "huge.png", testing::png_header_only(30000, 30000));
+  testing::write_bytes(dir / "huge.png", testing::png_claiming(30000, 30000));
   fs::create_directory(dir / "folder.png");
   std::vector<ScreenshotRecord> records = {{(dir / "text.png").string(), "", true, false},
                                            {(dir / "empty.png").string(), "", true, false},
@@ -163,7 +164,7 @@ TEST_F(WordReport, BadPicturesBecomeErrorLines) {
   for (const json& p : d["paragraphs"])
     if (p["text"].get<std::string>().starts_with("[Error loading image: ")) errors.push_back(p["text"]);
   ASSERT_EQ(errors.size(), 3u);
-  EXPECT_NE(errors[0].find("no readable picture"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("is no picture"), std::string::npos) << errors[0];
   EXPECT_NE(errors[1].find("is empty"), std::string::npos) << errors[1];
   EXPECT_NE(errors[2].find("is a directory"), std::string::npos) << errors[2];
   bool huge_embedded = false;

@@ -1,6 +1,7 @@
 #include "export_test_support.h"
 
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,6 +155,25 @@ std::string png_header_only(std::uint32_t width, std::uint32_t height) {
   put_be32(s, height);
   s += std::string("\x08\x02\x00\x00\x00", 5);
   put_be32(s, 0);  // CRC left wrong: nothing reads further than the size
+  return s;
+}
+
+static void put_chunk(std::string& s, const std::string& type, const std::string& data) {
+  put_be32(s, static_cast<std::uint32_t>(data.size()));
+  std::string body = type + data;
+  s += body;
+  put_be32(s, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+  std::string header;
+  put_be32(header, width);
+  put_be32(header, height);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string s("\x89PNG\r\n\x1a\n", 8);
+  put_chunk(s, "IHDR", header);
+  put_chunk(s, "IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+  put_chunk(s, "IEND", "");
   return s;
 }
 

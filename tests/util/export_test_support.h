@@ -50,6 +50,10 @@ void wait_for_later_creation_time(const std::filesystem::path& folder, const std
 // A PNG signature and header claiming the size, with no pixel data behind it.
 std::string png_header_only(std::uint32_t width, std::uint32_t height);
 
+// A PNG whose every chunk is whole and checksummed (header, a token of pixel data, end)
+// claiming the size: it passes every check short of decoding its pixels.
+std::string png_claiming(std::uint32_t width, std::uint32_t height);
+
 // A minimal 24-bit BMP of one colour.
 std::string solid_bmp(int width, int height);
 

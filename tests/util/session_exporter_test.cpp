@@ -2,10 +2,16 @@
 // scripted model server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "common/clock.h"
 #include "common/time_format.h"
 #include "support/console_capture.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
+#include "util/custom_exporter.h"
+#include "util/video_exporter.h"
 #include "util/export_test_support.h"
 #include "util/fake_model_server.h"
 #include "util/message_boxes.h"
@@ -109,6 +115,23 @@ TEST_F(SessionSummary, NoHomeFallsBackToTheCurrentDirectory) {
   EXPECT_EQ(session_report_path("x.docx", stamp()), fs::current_path() / "x.docx");
 }
 
+// When the Reports folder cannot be made, the completion box says where the report went.
+TEST_F(SessionSummary, ReportsFolderThatCannotBeMadeIsNamedInTheBox) {
+  fs::create_directories(dir / "home");
+  testing::write_bytes(dir / "home" / "Documents", "a file");
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir.path());
+  export_session_summary(captures.string(), "here");
+  fs::current_path(cwd);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Export Complete");
+  fs::path reports_folder = dir / "home" / "Documents" / "Clickory" / "Reports";
+  EXPECT_EQ(boxes[0].text, "Exported to:\n" + (dir / "here.docx").string() + "\n\nThe folder " +
+                               reports_folder.string() + " could not be made (the folder " + reports_folder.string() +
+                               " is not a folder), so the report went to the current folder.");
+  EXPECT_TRUE(fs::is_regular_file(dir / "here.docx"));
+}
+
 TEST_F(SessionSummary, ListsImagesInCreationOrderWithoutTheModel) {
   three_images();
   testing::write_bytes(captures / "b first.png.json", "{}");
@@ -149,12 +172,91 @@ TEST_F(SessionSummary, LimitKeepsTheFirstImagesOnlyWhenPositive) {
   }
 }
 
-TEST_F(SessionSummary, BrokenPictureGetsItsFailureParagraph) {
-  testing::write_bytes(captures / "bad.png", "not an image");
-  export_session_summary(captures.string(), "bad");
-  std::vector<std::string> t = texts(testing::read_docx(reports() / "bad.docx"));
-  ASSERT_EQ(t.size(), 6u);
-  EXPECT_TRUE(t[5].starts_with("(Failed to insert image: ")) << t[5];
+// A full disk under every export: the failure names the file and the cause, nothing is
+// reported saved, the earlier file stays as it was, and the export works once space is back.
+TEST_F(SessionSummary, FullDiskFailsEveryExportClearlyAndKeepsTheEarlierFile) {
+  testing::SmallDisk disk;
+  if (!disk.available()) GTEST_SKIP() << "mounting a small disk needs root";
+  three_images();
+  std::vector<ScreenshotRecord> records;
+  for (const auto& entry : fs::directory_iterator(captures)) records.push_back({entry.path().string(), "step", true, false});
+  const fs::path out = disk.path() / "out";
+  fs::create_directories(out);
+  struct Kind {
+    const char* file;
+    std::function<void()> run;  // raises, or reports through the box
+    const char* words;  // after "Cannot save {file}: ", or the whole text
+  };
+  const Kind kinds[] = {
+      {"r.docx", [&] { util::export_with_descriptions(records, out.string(), "r"); }, "the disk is full."},
+      {"s.docx", [&] { export_session_summary(captures.string(), (out / "s.docx").string()); }, "the disk is full."},
+      {"a.gif", [&] { util::export_screenshots_as_video(records, out.string(), "a", 1.0, "gif"); }, "the disk is full."},
+      {"v.mp4", [&] { util::export_screenshots_as_video(records, out.string(), "v", 1.0, "mp4"); },
+       "Failed to create video writer"},  // the encoder cannot even start its file
+  };
+  for (const auto& kind : kinds) {
+    kind.run();
+    std::string earlier = testing::read_bytes(out / kind.file);
+    disk.fill();
+    boxes.clear();
+    console.clear();
+    std::string failure;
+    try {
+      kind.run();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    if (failure.empty() && !boxes.empty()) failure = boxes[0].text;
+    std::string words = kind.words;
+    EXPECT_EQ(failure, words.starts_with("Failed") ? words : "Cannot save " + (out / kind.file).string() + ": " + words)
+        << kind.file;
+    EXPECT_TRUE(console.lines_starting("[EXPORT] Saved").empty()) << kind.file;
+    EXPECT_EQ(testing::read_bytes(out / kind.file), earlier) << kind.file;
+    for (const auto& entry : fs::directory_iterator(out))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
+    disk.free_space();
+    kind.run();
+    EXPECT_GT(fs::file_size(out / kind.file), 0u) << kind.file;
+  }
+}
+
+// The peak resident memory of this process since the last reset, in MiB (Linux).
+long peak_mib(bool reset) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+
+// Each picture that cannot go in whole gets its note in place; nothing is read whole to
+// find out that it is no picture, and no picture is placed beyond what the format allows.
+TEST_F(SessionSummary, BrokenPicturesGetTheirNoteInPlace) {
+  testing::write_solid_png(dir / "whole.png", 400, 300, 10, 200, 30);
+  std::string whole = testing::read_bytes(dir / "whole.png");
+  const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+      {"is no picture that can be read", [](const fs::path& p) { testing::write_bytes(p, "not an image"); }},
+      {"is cut short or damaged", [&](const fs::path& p) { testing::write_bytes(p, whole.substr(0, whole.size() / 2)); }},
+      {"too narrow and tall", [](const fs::path& p) { testing::write_bytes(p, testing::png_claiming(1, 2147483647)); }},
+      {"is no picture that can be read",  // sparse: 3 GB of nothing
+       [](const fs::path& p) {
+         std::ofstream(p) << "";
+         fs::resize_file(p, 3ull << 30);
+       }},
+  };
+  for (const auto& [note, make] : cases) {
+    fs::remove_all(captures);
+    fs::create_directories(captures);
+    make(captures / "bad.png");
+    long before = peak_mib(true);
+    export_session_summary(captures.string(), "bad");
+    EXPECT_LT(peak_mib(false) - before, 200) << note << ": the file was read whole";
+    std::vector<std::string> t = texts(testing::read_docx(reports() / "bad.docx"));
+    ASSERT_EQ(t.size(), 6u) << note;
+    EXPECT_TRUE(t[5].starts_with("(Failed to insert image: ")) << t[5];
+    EXPECT_NE(t[5].find(note), std::string::npos) << t[5];
+    EXPECT_EQ(testing::read_docx(reports() / "bad.docx")["paragraphs"][4]["runs"].size(), 1u) << "no picture";
+  }
 }
 
 TEST_F(SessionSummary, FailedSaveShowsTheErrorBox) {
@@ -164,6 +266,7 @@ TEST_F(SessionSummary, FailedSaveShowsTheErrorBox) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, BoxKind::error);
   EXPECT_EQ(boxes[0].title, "Export Error");
+  EXPECT_EQ(boxes[0].text, "Cannot save " + (dir / "blocked.docx").string() + ": a folder of that name is in the way.");
   auto errors = console.lines_starting("[ERROR] Export failed: ");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "[ERROR] Export failed: " + boxes[0].text);

@@ -5,6 +5,7 @@
 #include "imaging/filters.h"
 #include "imaging/png_file.h"
 #include "support/eventually.h"
+#include "support/small_disk.h"
 #include "web_fixture.h"
 
 namespace clickory::web {
@@ -189,27 +190,48 @@ TEST_F(WatcherTest, ClosedWindowEndsTheWatcherWithBothLines) {
   EXPECT_TRUE(w.finished());
 }
 
-TEST_F(WatcherTest, FailuresEndTheWatcherWithTheErrorLine) {
-  struct Case {
-    const char* name;
-    bool grab_fails;
-    bool remove_directory;
+TEST_F(WatcherTest, FailedGrabEndsTheWatcherWithTheErrorLine) {
+  auto w = make();
+  fake->set_grab_fails(true);
+  w.run();  // the first cycle fails; the loop must not go on
+  auto lines = console->lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind("[WEB][WATCHER ERROR] ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "[WEB] Session ended for hwnd=" + std::to_string(hwnd));
+}
+
+// The capture folder goes wrong while the page changes: a line per failed shot, the watcher
+// keeps going, and saves again once the folder is mended.
+TEST_F(WatcherTest, FolderTroublesGiveALinePerShotAndTheWatcherGoesOn) {
+  clickory::testing::SmallDisk disk;
+  int change = 0;
+  auto next_page = [&] {
+    RgbImage changed = page;
+    paint(changed, 0, 300, 640, 400, 40 + 50 * (++change % 4));
+    show(changed);
+    manual_clock->advance(1.0);  // past the cooldown
   };
-  const std::vector<Case> cases = {
-      {"grab fails", true, false},
-      {"capture directory removed", false, true},
-  };
-  for (const auto& c : cases) {
+  for (const auto& trouble : clickory::testing::folder_troubles()) {
+    if (trouble.needs_disk && !disk.available()) continue;  // mounting needs root
+    auto folder = (disk.available() ? disk.path() : dir->path()) / "web";
+    WebWatcher w(hwnd, folder, true, 0.25);
+    trouble.make(folder, disk);
+    for (int shot = 0; shot < 2; ++shot) {
+      console->clear();
+      next_page();
+      ASSERT_TRUE(w.run_cycle()) << trouble.name;
+      auto lines = console->lines();
+      ASSERT_EQ(lines.size(), 1u) << trouble.name;
+      EXPECT_EQ(lines[0].rfind("[WEB][WATCHER ERROR] Screenshot failed: Cannot save " + (folder / "screenshot_").string(), 0), 0u)
+          << lines[0];
+      EXPECT_TRUE(lines[0].ends_with(".png: " + trouble.words_for(folder))) << lines[0];
+    }
+    trouble.mend(folder, disk);
     console->clear();
-    std::filesystem::create_directories(dir->path());
-    auto w = make();
-    fake->set_grab_fails(c.grab_fails);
-    if (c.remove_directory) std::filesystem::remove_all(dir->path());
-    w.run();  // the first cycle fails; the loop must not go on
-    auto lines = console->lines();
-    ASSERT_EQ(lines.size(), 3u) << c.name;
-    EXPECT_EQ(lines[1].rfind("[WEB][WATCHER ERROR] ", 0), 0u) << c.name << ": " << lines[1];
-    EXPECT_EQ(lines[2], "[WEB] Session ended for hwnd=" + std::to_string(hwnd)) << c.name;
+    next_page();
+    ASSERT_TRUE(w.run_cycle());
+    ASSERT_EQ(console->lines().size(), 1u) << trouble.name;
+    EXPECT_EQ(console->lines()[0].rfind("[WEB][SCREENSHOT] Saved: ", 0), 0u) << console->lines()[0];
   }
 }
 
