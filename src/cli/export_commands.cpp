@@ -10,6 +10,7 @@
 #include "common/temporary_file.h"
 #include "common/time_format.h"
 #include "modes/export_ai.h"
+#include "platform/new_file.h"
 #include "platform/terminal.h"
 #include "util/custom_exporter.h"
 #include "util/message_boxes.h"
@@ -184,7 +185,10 @@ int run_analysis(const AnalysisOptions& o) {
   prepare_model(o.model, images.front());
   // Written beside the final folder and moved into place once complete, so that a failed or
   // cancelled run leaves nothing under the final name.
-  fs::path staging = temporary_path_beside(final_dir);
+  // The reserved temporary name keeps the staging folder's name ours alone.
+  platform::NamedTemporary reservation(final_dir);
+  fs::path staging = reservation.path();
+  staging.replace_extension(".d");
   try {
     ProgressScope progress("analysis");
     modes::export_with_optional_analysis(o.dir, staging, true, o.model, o.limit,

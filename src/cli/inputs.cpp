@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/temporary_file.h"
+#include "platform/new_file.h"
 #include "util/image_list.h"
 #include "util/ollama_client.h"
 #include "util/text.h"
@@ -57,10 +58,11 @@ void require_folder(const fs::path& folder) {
   if (!fs::is_directory(folder, ec))
     throw CommandFailure("output folder does not exist: " + in_quotes(folder));
   // Tried at once, so that a long export does not find out only at its end.
-  fs::path probe = temporary_path_beside(folder / "clickory-write-test");
-  bool writable = static_cast<bool>(std::ofstream(probe));
-  fs::remove(probe, ec);
-  if (!writable) throw CommandFailure("cannot write in the output folder " + in_quotes(folder));
+  try {
+    platform::NamedTemporary probe(folder / "clickory-write-test");
+  } catch (const SaveError&) {
+    throw CommandFailure("cannot write in the output folder " + in_quotes(folder));
+  }
 }
 
 void require_output_folder(const fs::path& path) {

@@ -22,7 +22,10 @@
   X(id, 24, vips_image_new_from_memory) X(id, 25, vips_pngsave) X(id, 26, vips_pngsave_buffer) \
   X(id, 27, vips_region_new) X(id, 28, vips_region_prepare) X(id, 29, vips_text)            \
   X(id, 30, vips_resize) X(id, 31, vips_image_write_to_memory)                              \
-  X(id, 32, vips_image_write_to_file) X(id, 33, vips_embed) X(id, 34, vips_thumbnail)
+  X(id, 32, vips_image_write_to_file) X(id, 33, vips_embed) X(id, 34, vips_thumbnail)          \
+  X(id, 35, g_log_set_handler) X(id, 36, g_object_get) X(id, 37, vips_blob_get)            \
+  X(id, 38, vips_foreign_find_load) X(id, 39, vips_pngsave_target)                         \
+  X(id, 40, vips_target_new_to_memory) X(id, 41, vips_webpload) X(id, 42, vips_tiffload)
 
 CLICKORY_LAZY_LIBRARY(vips, CLICKORY_VIPS_FUNCTIONS, CLICKORY_VIPS_LIBRARY)
 
