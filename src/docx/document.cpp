@@ -1,5 +1,6 @@
 #include "docx/document.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "docx/picture_file.h"
@@ -36,13 +37,16 @@ Paragraph& Document::add_picture(const std::filesystem::path& path, std::int64_t
   Picture picture = read_picture(path);
   InlinePicture placed{static_cast<int>(pictures.size()), width_emu,
                        scaled_height(width_emu, picture.pixel_width, picture.pixel_height)};
-  if (max_height_emu > 0 && placed.height_emu > max_height_emu) {
-    placed.width_emu = scaled_height(max_height_emu, picture.pixel_height, picture.pixel_width);
-    placed.height_emu = max_height_emu;
-  }
+  // A picture whose written width gives it a height beyond the format's range is no
+  // screenshot; it is refused before any fitting to the page could hide that.
   if (placed.height_emu > kMaxExtentEmu || placed.width_emu > kMaxExtentEmu)
     throw DocxError("'" + path.string() + "' is " + std::to_string(picture.pixel_width) + " x " +
                     std::to_string(picture.pixel_height) + " pixels, too narrow and tall to place in a document");
+  if (max_height_emu > 0 && placed.height_emu > max_height_emu) {
+    placed.width_emu = std::max<std::int64_t>(
+        1, scaled_height(max_height_emu, picture.pixel_height, picture.pixel_width));
+    placed.height_emu = max_height_emu;
+  }
   pictures.push_back(std::move(picture));
   Paragraph& p = add_paragraph();
   p.add_run().picture = placed;
