@@ -17,8 +17,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
@@ -222,6 +224,7 @@ QtMainWindow::QtMainWindow(MainWindowServices services) : services_(std::move(se
   _set_window_icon();
   _center_window();
   _create_ui();
+  _widen_to_fit_content();
 }
 
 void QtMainWindow::_set_window_icon() {
@@ -242,6 +245,23 @@ void QtMainWindow::_center_window() {
   QRect frame = frameGeometry();
   frame.moveCenter(screen->geometry().center());
   move(frame.topLeft());
+}
+
+// Where the system's fonts are wider than the ones the layout was drawn for, the cards and
+// the row of buttons need more than the initial width; the window then opens wide enough
+// to show them whole (within the screen) instead of cutting them off behind a scroll bar.
+void QtMainWindow::_widen_to_fit_content() {
+  auto* scroll = centralWidget() ? centralWidget()->findChild<QScrollArea*>() : nullptr;
+  if (scroll == nullptr || scroll->widget() == nullptr) return;
+  scroll->widget()->ensurePolished();
+  const int needed = scroll->widget()->minimumSizeHint().width() +
+                     scroll->verticalScrollBar()->sizeHint().width();
+  int limit = needed;
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    limit = std::min(needed, screen->availableGeometry().width());
+  if (limit <= width()) return;
+  resize(limit, height());
+  _center_window();
 }
 
 void QtMainWindow::_create_ui() {

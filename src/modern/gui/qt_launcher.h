@@ -82,6 +82,7 @@ class QtMainWindow : public QMainWindow {
   void _set_window_icon();
   void _center_window();
   void _create_ui();
+  void _widen_to_fit_content();
   QWidget* _create_header();
   QGroupBox* _create_card(const QString& title);
   QGroupBox* _create_screenshot_card();

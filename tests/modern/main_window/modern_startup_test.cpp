@@ -78,7 +78,11 @@ TEST_F(ModernStartUp, WindowMapsLooksRightAndClosesWithExitZero) {
 
   auto rect = platform::current()->get_window_rect(*window);
   ASSERT_TRUE(rect);
-  const int width = 950, height = 750;
+  int left = 0, top = 0;
+  client_origin(*window, left, top);
+  // 950 wide, or wider where the fonts here need it to show the buttons whole.
+  const int width = rect->right - left - (left - rect->left), height = 750;
+  EXPECT_GE(width, 950);
   int x = 0, y = 0;
   for (const Swatch& s : {Swatch{"header", {0xDC, 0x26, 0x26}, 0},
                           Swatch{"checked radio", {0xDC, 0x26, 0x26}, 110},
@@ -97,8 +101,6 @@ TEST_F(ModernStartUp, WindowMapsLooksRightAndClosesWithExitZero) {
   EXPECT_NEAR((rect->top + rect->bottom) / 2, 512, 16);
 
   // Kept for a look by eye beside the build.
-  int left = 0, top = 0;
-  client_origin(*window, left, top);
   auto picture = platform::current()->open_screen_grabber()->grab(left, top, width, height);
   imaging::write_png(picture, fs::path(SCREENSHOT_DIR) / "modern_main_window.png");
 
