@@ -1,0 +1,199 @@
+// The review action as the user meets it, on the private X desktop: the real main window starts
+// a desktop session on a real window, XTest clicks give shots, Preview & Edit opens the review
+// screen, a description is typed, one shot is unmarked, the other annotated in the image
+// editor, and the Word report written through the main window is read back with python-docx
+// and the annotated picture with Pillow.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <filesystem>
+
+#include "chooser_fixture.h"
+#include "editor_test_support.h"
+#include "modern/gui/qt_image_editor.h"
+#include "modern/gui/qt_launcher.h"
+#include "modern/gui/qt_preview_edit.h"
+#include "preview_test_support.h"
+#include "support/console_capture.h"
+#include "support/temp_dir.h"
+#include "support/x11_test_window.h"
+#include "support/xvfb_session.h"
+#include "util/export_test_support.h"
+
+namespace clickory::modern {
+namespace {
+
+namespace fs = std::filesystem;
+using clickory::testing::TestWindow;
+using testing::answer_message_box;
+using testing::answer_modal;
+using testing::ModalSeen;
+
+// The main window's button whose text holds `part`.
+QPushButton* main_button(QWidget* window, const QString& part) {
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text().contains(part)) return b;
+  ADD_FAILURE() << "no button with " << part.toStdString();
+  return nullptr;
+}
+
+size_t count_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+  size_t n = 0;
+  for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+class ReviewAction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<clickory::testing::ScopedEnv>("HOME", dir.path().string());
+    captures = dir.path() / "captures";
+    window.capture_dir_input->setText(QString::fromStdString(captures.string()));
+    window.report_name_input->setText(QString::fromStdString((dir.path() / "review").string()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void TearDown() override {
+    // The session thread the window started returns once its listeners are stopped.
+    clickory::testing::end_listening_session();
+  }
+
+  // Starts desktop mode from the window on `target` and clicks in it until `shots` shots
+  // were saved; returns the saved paths.
+  std::vector<std::string> capture_shots(const TestWindow& target, const std::string& title, size_t shots) {
+    QTest::mouseClick(main_button(&window, "Desktop Mode"), Qt::LeftButton);
+    driver.choose(driver.wait_for_chooser(), title);
+    EXPECT_TRUE(console.wait_for_line("[INFO] Starting global input listeners."));
+    int x = 0, y = 0;
+    clickory::testing::client_centre(target.id(), x, y);
+    // The listeners may still be getting ready just after they report their start: clicks,
+    // each somewhere else, until enough shots are saved.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      clickory::testing::click_at(x - 60 + attempt * 9, y + 40 - attempt * 5);
+      if (console.wait_until([&](auto& l) { return count_starting(l, "[SCREENSHOT] Saved: ") >= shots; },
+                             std::chrono::milliseconds(1500)))
+        break;
+    }
+    std::vector<std::string> saved;
+    for (const auto& line : console.lines_starting("[SCREENSHOT] Saved: "))
+      saved.push_back(line.substr(std::string("[SCREENSHOT] Saved: ").size()));
+    return saved;
+  }
+
+  clickory::testing::TempDir dir;
+  std::unique_ptr<clickory::testing::ScopedEnv> home;
+  fs::path captures;
+  clickory::testing::ConsoleCapture console{true};
+  clickory::testing::ChooserDriver driver;
+  QtMainWindow window;
+};
+
+TEST_F(ReviewAction, AnnotatedDescribedShotGoesIntoTheWordReportAlone) {
+  TestWindow target({.title = "Review subject", .x = 40, .y = 80, .width = 400, .height = 300,
+                     .colour = 0x2255aa});
+  const auto shots = capture_shots(target, "Review subject", 2);
+  ASSERT_GE(shots.size(), 2u) << "the session saved too few shots";
+
+  // In the annotated shot, points on the rectangle's top and left edges and one inside it.
+  const QPoint from(30, 30), to(180, 110);
+  const std::vector<QPoint> probes = {{105, 30}, {30, 70}, {105, 70}};
+  const auto before = testing::read_with_pillow(shots[0], probes);
+  ASSERT_EQ(before.pixels.size(), probes.size());
+  ASSERT_FALSE(testing::near(before.pixels[0], Qt::red, 60)) << "the shot is red there already";
+
+  std::shared_ptr<ModalSeen> editor_seen, saved_box, result_box;
+  auto preview_seen = answer_modal([&](QWidget* modal, ModalSeen& seen) {
+    auto* screen = qobject_cast<QtPreviewEditScreen*>(modal);
+    if (!screen) return false;
+    seen.title = screen->windowTitle();
+    if (!QTest::qWaitFor([&] { return !screen->thumbnails_pending(); }, 20000)) return true;
+    EXPECT_EQ(screen->screenshot_frames.size(), shots.size());
+    if (screen->screenshot_frames.size() < 2) return true;
+    ScreenshotPreviewFrame* first = screen->screenshot_frames[0];
+    ScreenshotPreviewFrame* second = screen->screenshot_frames[1];
+    EXPECT_EQ(first->screenshot_path, shots[0]);
+
+    QTest::mouseClick(first->description_edit->viewport(), Qt::LeftButton);
+    QTest::keyClicks(first->description_edit, "Opened the blue window");
+    QTest::keyClick(first->description_edit, Qt::Key_Return);
+    QTest::keyClicks(first->description_edit, "and looked around");
+    clickory::testing::toggle(second->mark_checkbox);
+
+    editor_seen = answer_modal([&](QWidget* modal, ModalSeen& seen) {
+      auto* editor = qobject_cast<ImageEditorDialog*>(modal);
+      if (!editor) return false;
+      seen.title = editor->windowTitle();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+      testing::find_button(editor, "Rectangle")->click();
+      testing::drag(editor->canvas(), {from, (from + to) / 2, to});
+      saved_box = answer_message_box(QMessageBox::Ok);
+      QTest::mouseClick(testing::find_button(editor, "\U0001F4BE Save Changes"), Qt::LeftButton);
+      return true;
+    });
+    QTest::mouseClick(clickory::testing::button_with_text(first, "✏️ Edit Image"), Qt::LeftButton);
+    EXPECT_EQ(screen->stats_label->text(),
+              QString("Total: %1 screenshots | Marked: %2 | Edited: 1").arg(shots.size()).arg(shots.size() - 1));
+
+    result_box = answer_message_box(QMessageBox::Ok);
+    QTest::mouseClick(clickory::testing::button_with_text(screen, "📄 Export Marked Only"), Qt::LeftButton);
+    return true;
+  });
+  // Blocks through the wait, the review screen and the result box.
+  QTest::mouseClick(main_button(&window, "Preview"), Qt::LeftButton);
+
+  ASSERT_TRUE(preview_seen->answered) << "the review screen did not open";
+  EXPECT_EQ(preview_seen->title, "Clickory - Preview & Edit Screenshots");
+  ASSERT_TRUE(editor_seen && editor_seen->answered) << "the image editor did not open";
+  ASSERT_TRUE(saved_box && saved_box->answered);
+  EXPECT_EQ(saved_box->title, "Success");
+  ASSERT_TRUE(result_box && result_box->answered) << "no box after the export";
+  EXPECT_EQ(result_box->title, "Export Successful");
+  EXPECT_EQ(result_box->text, "Successfully exported 1 marked screenshots with descriptions!");
+
+  // The annotation is in the picture on disk, in the editor's red.
+  const auto after = testing::read_with_pillow(shots[0], probes);
+  ASSERT_EQ(after.pixels.size(), probes.size());
+  EXPECT_TRUE(testing::near(after.pixels[0], Qt::red, 40)) << after.pixels[0][0] << "," << after.pixels[0][1];
+  EXPECT_TRUE(testing::near(after.pixels[1], Qt::red, 40));
+  EXPECT_EQ(after.pixels[2], before.pixels[2]) << "the rectangle is an outline";
+
+  // The report: the one marked shot with its description and the edited note, one picture.
+  const fs::path report = dir.path() / "review.docx";
+  ASSERT_TRUE(fs::exists(report));
+  const auto document = clickory::testing::read_docx(report);
+  std::vector<std::string> texts;
+  size_t pictures = 0;
+  bool edited_note = false;
+  for (const auto& p : document["paragraphs"]) {
+    texts.push_back(p["text"]);
+    for (const auto& r : p["runs"]) {
+      pictures += r["pictures"].size();
+      edited_note |= r["text"] == "✓ Edited by user" && r["italic"] == true;
+    }
+  }
+  auto has = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+  EXPECT_TRUE(has("Screenshot 1"));
+  EXPECT_FALSE(has("Screenshot 2"));
+  EXPECT_TRUE(has("Description: ✓ Edited by user"));
+  EXPECT_TRUE(edited_note);
+  EXPECT_TRUE(has("Opened the blue window\nand looked around")) << document.dump(1);
+  EXPECT_TRUE(has("File: " + fs::path(shots[0]).filename().string()));
+  EXPECT_EQ(pictures, 1u);
+}
+
+}  // namespace
+}  // namespace clickory::modern
+
+// The X server must run before Qt connects to a display.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  clickory::testing::PrivateDesktop desktop;
+  desktop.start(1920, 1080);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
