@@ -22,7 +22,6 @@
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "support/x11_test_window.h"
-#include "support/xvfb_session.h"
 #include "util/export_test_support.h"
 
 namespace clickory::modern {
@@ -188,12 +187,3 @@ TEST_F(ReviewAction, AnnotatedDescribedShotGoesIntoTheWordReportAlone) {
 
 }  // namespace
 }  // namespace clickory::modern
-
-// The X server must run before Qt connects to a display.
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  clickory::testing::PrivateDesktop desktop;
-  desktop.start(1920, 1080);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}
