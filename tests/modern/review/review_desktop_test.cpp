@@ -79,12 +79,13 @@ class ReviewAction : public ::testing::Test {
     int x = 0, y = 0;
     clickory::testing::client_centre(target->id(), x, y);
     // The listeners may still be getting ready just after they report their start: clicks,
-    // each somewhere else, until enough shots are saved.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    // each somewhere else and each waiting for its shot, until enough shots are saved.
+    auto saved_count = [&] { return console.lines_starting("[SCREENSHOT] Saved: ").size(); };
+    for (int attempt = 0; attempt < 20 && saved_count() < shots; ++attempt) {
+      const size_t before = saved_count();
       clickory::testing::click_at(x - 60 + attempt * 9, y + 40 - attempt * 5);
-      if (console.wait_until([&](auto& l) { return count_starting(l, "[SCREENSHOT] Saved: ") >= shots; },
-                             std::chrono::milliseconds(1500)))
-        break;
+      console.wait_until([&](auto& l) { return count_starting(l, "[SCREENSHOT] Saved: ") > before; },
+                         std::chrono::milliseconds(1500));
     }
     std::vector<std::string> saved;
     for (const auto& line : console.lines_starting("[SCREENSHOT] Saved: "))
