@@ -12,7 +12,6 @@
 #include "editor_test_support.h"
 #include "modern/gui/qt_image_editor.h"
 #include "support/temp_dir.h"
-#include "support/xvfb_session.h"
 
 namespace clickory::modern::testing {
 namespace {
@@ -107,13 +106,3 @@ TEST_F(EditorOnDesktop, SmallShotSitsTopLeft) {
 
 }  // namespace
 }  // namespace clickory::modern::testing
-
-// The Qt application needs its display before it starts, so this program starts the private
-// X server itself ahead of the shared test main's work.
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  clickory::testing::PrivateDesktop desktop;
-  desktop.start(1920, 1080);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -14,7 +14,6 @@
 #include "preview_test_support.h"
 #include "support/temp_dir.h"
 #include "support/x11_test_window.h"
-#include "support/xvfb_session.h"
 #include "tracker/screenshot.h"
 
 namespace clickory::modern {
@@ -67,12 +66,3 @@ TEST(PreviewDesktop, ShowsTheShotsOfARealWindowAsCards) {
 
 }  // namespace
 }  // namespace clickory::modern
-
-// The X server must run before Qt connects to a display.
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  clickory::testing::PrivateDesktop desktop;
-  desktop.start(1920, 1080);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}
