@@ -15,6 +15,7 @@
 #include "gui/base64.h"
 #include "gui/ico_file.h"
 #include "gui/pictograms.h"
+#include "launcher/product.h"
 #include "launcher/resources.h"
 #include "platform/app_identity.h"
 #include "tracker/screenshot.h"
@@ -35,10 +36,9 @@ constexpr const char* TEXT_PRIMARY = "#212529";
 constexpr const char* TEXT_SECONDARY = "#6c757d";
 constexpr const char* CARD = "white";
 
-constexpr const char* TITLE = "Clickory - Every Step on Record";
-constexpr const char* APP_USER_MODEL_ID = "Clickory.DocumentationApp.1.0";
-constexpr const char* FOOTER =
-    "Clickory v1.0  \xE2\x80\xA2  Built by the Clickory team for clear, repeatable step records";
+constexpr const char* TITLE = launcher::MAIN_WINDOW_TITLE;
+constexpr const char* FOOTER = launcher::FOOTER_TEXT;
+using launcher::APP_USER_MODEL_ID;
 constexpr const char* MODE_VAR = "::clickory_screenshot_mode";
 constexpr const char* MARKER_VAR = "::clickory_click_marker";
 constexpr const char* FOLDER_VAR = "::clickory_capture_dir";

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "common/console.h"
+#include "launcher/product.h"
 #include "launcher/resources.h"
 #include "modern/styles/colors.h"
 #include "modern/styles/fonts.h"
@@ -40,10 +41,9 @@
 namespace clickory::modern {
 namespace {
 
-constexpr const char* TITLE = "Clickory - Every Step on Record";
-constexpr const char* APP_USER_MODEL_ID = "Clickory.DocumentationApp.1.0";
-constexpr const char* FOOTER =
-    "Clickory v1.0  \u2022  Built by the Clickory team for clear, repeatable step records";
+constexpr const char* TITLE = launcher::MAIN_WINDOW_TITLE;
+constexpr const char* FOOTER = launcher::FOOTER_TEXT;
+using launcher::APP_USER_MODEL_ID;
 constexpr const char* START_WEB_MODE = "\U0001F310  Start Web Mode";
 constexpr const char* STOP_WEB_MODE = "\u23F9  Stop Web Mode";
 constexpr const char* WEB_MODE_STARTED_TEXT =
