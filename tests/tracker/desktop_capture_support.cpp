@@ -52,7 +52,8 @@ PngProbe probe_png(const std::filesystem::path& png, const std::vector<std::pair
 bool wait_until_hook_listens(const ConsoleCapture& console, const std::string& key) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     press_key(key);
-    if (console.wait_for_line("[KEYBOARD] Key pressed: " + key, std::chrono::milliseconds(200)))
+    // A typed letter shows as "*" on the console.
+    if (console.wait_for_line("[KEYBOARD] Key pressed: *", std::chrono::milliseconds(200)))
       return true;
   }
   return false;
