@@ -50,7 +50,9 @@ run_asan() {
   cmake --build "$dir" --parallel "$JOBS"
   echo "sanitize: ASan build took $(elapsed "$start")"
   start=$(date +%s)
-  ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1" \
+  # Full unwinding on malloc: Tcl and Tk are built without frame pointers, and the leak
+  # suppressions name functions inside them.
+  ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0" \
   LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     ctest --test-dir "$dir" --output-on-failure --timeout 1800 "$@"

@@ -88,6 +88,8 @@ std::string read_whole_file(const std::filesystem::path& path) {
 Picture converted_to_png(const std::string& bytes, const std::filesystem::path& path) {
   imaging::ensure_vips();
   imaging::VipsRef image(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr));
+  if (image && imaging::exceeds_picture_limit(image.get()))
+    throw DocxError("cannot use image file '" + path.string() + "': " + imaging::picture_limit_reason(image.get()));
   void* png = nullptr;
   size_t length = 0;
   if (!image || vips_pngsave_buffer(image.get(), &png, &length, "compression", 6, nullptr)) {

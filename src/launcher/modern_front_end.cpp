@@ -1,6 +1,7 @@
 #include "launcher/modern_front_end.h"
 
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -24,6 +25,15 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 ClickoryModernMain load_entry(platform::DynamicLibrary& library) {
   return reinterpret_cast<ClickoryModernMain>(library.symbol(CLICKORY_MODERN_ENTRY));
+}
+
+// Holds the library until the process ends: the process ends right after the front end
+// returns, and unloading Qt while its threads wind down is what would crash.
+void keep_loaded(std::unique_ptr<platform::DynamicLibrary> library) {
+  static std::mutex mutex;
+  static auto* kept = new std::vector<std::unique_ptr<platform::DynamicLibrary>>();  // never destroyed
+  std::lock_guard lock(mutex);
+  kept->push_back(std::move(library));
 }
 
 }  // namespace
@@ -55,9 +65,7 @@ int run_modern_front_end(const fs::path& library_path, int argc, char** argv) {
     for (auto& frame : split_lines(failure.trace)) frames.push_back(frame);
     throw ModernStartError(failure.message, "StartError", std::move(frames));
   }
-  // The library stays loaded: the process ends right after the front end returns, and
-  // unloading Qt while its threads wind down is what would crash.
-  (void)library.release();
+  keep_loaded(std::move(library));
   return code;
 }
 

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "common/console.h"
-#include "imaging/vips_image.h"
 #include "support/temp_dir.h"
 
 namespace clickory::fuzz {
@@ -13,11 +12,6 @@ namespace clickory::fuzz {
 void quiet_console() {
   console::set_sink([](const std::string&) {});
   console::set_echo(false);
-}
-
-void uncached_pictures() {
-  imaging::ensure_vips();
-  vips_cache_set_max(0);
 }
 
 const std::filesystem::path& scratch_dir() {

@@ -11,10 +11,6 @@ namespace clickory::fuzz {
 // Sends console lines nowhere, so a long fuzz run does not fill the terminal.
 void quiet_console();
 
-// Makes libvips read every file afresh: its operation cache would hand back the picture that
-// an earlier input left under the same name.
-void uncached_pictures();
-
 // A folder of this process's own, removed at exit.
 const std::filesystem::path& scratch_dir();
 

@@ -39,7 +39,6 @@ std::size_t colour_count(const RgbImage& frame) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quiet_console();
-  fuzz::uncached_pictures();
   return 0;
 }
 

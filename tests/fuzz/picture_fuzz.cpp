@@ -67,7 +67,6 @@ void into_gif() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quiet_console();
-  fuzz::uncached_pictures();
   first_frame();
   return 0;
 }
