@@ -20,6 +20,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xfonts-base x11-utils
   python3 python3-docx python3-pil ffmpeg scrot
+  # fuzzing (clang with libFuzzer) and the fuzz targets' XML reader
+  clang libclang-rt-14-dev libxml2-dev
   chromium chromium-driver
   # Windows cross build and its conformance run
   mingw-w64 wine64 wine

@@ -77,7 +77,10 @@ run_tsan() {
   echo "sanitize: TSan run took $(elapsed "$start")"
 }
 
+# Both sanitizers run even when the first one fails; the script fails if either did.
 total=$(date +%s)
-if [ "$WHICH" != tsan ]; then run_asan "$@"; fi
-if [ "$WHICH" != asan ]; then run_tsan "$@"; fi
+status=0
+if [ "$WHICH" != tsan ]; then run_asan "$@" || status=1; fi
+if [ "$WHICH" != asan ]; then run_tsan "$@" || status=1; fi
 echo "sanitize: done in $(elapsed "$total")"
+exit $status
