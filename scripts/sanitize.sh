@@ -43,11 +43,11 @@ test_targets() {
 elapsed() { echo "$(( $(date +%s) - $1 )) s"; }
 
 run_asan() {
-  local dir=$BASE/build-asan start
+  local dir=$BASE/build-asan start rc=0
   start=$(date +%s)
   echo "sanitize: AddressSanitizer + UndefinedBehaviorSanitizer in $dir"
-  configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=all"
-  cmake --build "$dir" --parallel "$JOBS"
+  configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=all" || return 1
+  cmake --build "$dir" --parallel "$JOBS" || return 1
   echo "sanitize: ASan build took $(elapsed "$start")"
   start=$(date +%s)
   # Full unwinding on malloc: Tcl and Tk are built without frame pointers, and the leak
@@ -55,26 +55,28 @@ run_asan() {
   ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0" \
   LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    ctest --test-dir "$dir" --output-on-failure --timeout 1800 "$@"
+    ctest --test-dir "$dir" --output-on-failure --timeout 1800 "$@" || rc=1
   echo "sanitize: ASan run took $(elapsed "$start")"
+  return $rc
 }
 
 run_tsan() {
-  local dir=$BASE/build-tsan start targets
+  local dir=$BASE/build-tsan start targets rc=0
   start=$(date +%s)
   echo "sanitize: ThreadSanitizer in $dir"
-  configure "$dir" "-fsanitize=thread"
+  configure "$dir" "-fsanitize=thread" || return 1
   mapfile -t targets < <(test_targets "$dir" threads)
   if [ ${#targets[@]} -eq 0 ]; then
     echo "sanitize: no test carries the label 'threads'" >&2
     return 1
   fi
-  cmake --build "$dir" --parallel "$JOBS" --target "${targets[@]}"
+  cmake --build "$dir" --parallel "$JOBS" --target "${targets[@]}" || return 1
   echo "sanitize: TSan build took $(elapsed "$start")"
   start=$(date +%s)
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$SUPP/tsan.supp" \
-    ctest --test-dir "$dir" -L threads --output-on-failure --timeout 1800 "$@"
+    ctest --test-dir "$dir" -L threads --output-on-failure --timeout 1800 "$@" || rc=1
   echo "sanitize: TSan run took $(elapsed "$start")"
+  return $rc
 }
 
 # Both sanitizers run even when the first one fails; the script fails if either did.
