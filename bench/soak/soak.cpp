@@ -253,7 +253,13 @@ int desktop_soak(int presses) {
       clickory::testing::click_at(tx + drift, ty);
     else
       clickory::testing::click_at(ox + drift, oy);
-    if (i % 50 == 49) samples.push_back(sample(seconds_since(t0)));
+    if (i % 50 == 49) {
+      samples.push_back(sample(seconds_since(t0)));
+      const Sample& s = samples.back();
+      std::printf("%6.0f s press %d: %.1f MB, %.0f threads, %.0f descriptors, %d shots\n", s.at_s, i + 1, s.rss_mb,
+                  s.threads, s.descriptors, lines.count("[SCREENSHOT] Saved: "));
+      std::fflush(stdout);
+    }
     auto next = t0 + std::chrono::milliseconds(200 * (i + 1));  // 5 presses a second
     std::this_thread::sleep_until(next);
   }
