@@ -22,6 +22,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xfonts-base x11-utils
   python3 python3-docx python3-pil ffmpeg scrot
+  # fuzzing (clang with libFuzzer) and the fuzz targets' XML reader
+  clang libclang-rt-14-dev libxml2-dev
   chromium chromium-driver
   # real programs for the desktop record test, and a word processor to render reports
   x11-apps xterm libreoffice-writer-nogui

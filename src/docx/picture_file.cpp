@@ -169,8 +169,12 @@ Picture converted_to_png(const std::filesystem::path& path, std::string_view hea
   imaging::VipsRef image;
   VipsTarget* target = nullptr;
   if (load(path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_TRUNCATED,
-           nullptr) == 0)
+           nullptr) == 0) {
+    // The header alone tells the size: a tiny file may claim a picture of gigabytes.
+    if (imaging::exceeds_picture_limit(image.get()))
+      throw unusable(path, "cannot be used: " + imaging::picture_limit_reason(image.get()));
     target = vips_target_new_to_memory();
+  }
   if (!target || vips_pngsave_target(image.get(), target, "compression", 6, nullptr)) {
     if (target) g_object_unref(target);
     std::string reason = imaging::vips_failure("").what();

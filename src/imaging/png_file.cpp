@@ -28,6 +28,7 @@ RgbImage read_rgb(const std::filesystem::path& path) {
   VipsRef in(vips_image_new_from_file(path.string().c_str(), "access", VIPS_ACCESS_SEQUENTIAL,
                                       nullptr));
   if (!in) throw vips_failure("could not open " + path.string());
+  if (exceeds_picture_limit(in.get())) throw ImageError(path.string() + ": " + picture_limit_reason(in.get()));
   VipsRef current = std::move(in);
   if (vips_image_hasalpha(current.get())) {
     VipsRef flat;

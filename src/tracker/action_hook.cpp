@@ -108,7 +108,9 @@ void ActionHook::handle_mouse_click(int x, int y, const std::string& button, boo
 
 void ActionHook::handle_key_press(const platform::KeyEvent& key) {
   if (!is_window_in_focus(target_hwnd)) return;
-  std::string key_str = key.character.empty() ? key.name : key.character;
+  // Typed characters may be a password: the console (and any log it is piped to) only
+  // learns that a character was typed; named keys are shown as they are.
+  std::string key_str = key.character.empty() ? key.name : "*";
   console::line("[KEYBOARD] Key pressed: " + key_str);
   if (on_key_press) on_key_press(key_str);
 }

@@ -26,6 +26,7 @@ VipsRef open_picture(const fs::path& path) {
   VipsRef image(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                          VIPS_FAIL_ON_TRUNCATED, nullptr));
   if (!image) throw vips_failure("cannot identify image file '" + path.string() + "'");
+  if (imaging::exceeds_picture_limit(image.get())) throw imaging::ImageError(imaging::picture_limit_reason(image.get()));
   return image;
 }
 

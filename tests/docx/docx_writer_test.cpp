@@ -208,6 +208,9 @@ TEST_F(DocxPackage, UnusablePicturesAreRefusedWithAReason) {
   testing::write_bytes(dir / "text.png", "not a picture at all");
   testing::write_bytes(dir / "cut.png", testing::png_header_only(10, 10).substr(0, 12));
   testing::write_bytes(dir / "header-only.png", testing::png_header_only(10, 10));
+  // A picture that would be converted, whose 36 bytes claim 256 million pixels.
+  const char huge_webp[] = "RIFF\x1c\0\0\0WEBPVP8L\x10\0\0\0\x2f\x7f\xfe\x9f\x0f\0\0\0\0\0\0\0\0\0\0\0";
+  testing::write_bytes(dir / "huge.webp", std::string(huge_webp, sizeof huge_webp - 1));
   const std::pair<const char*, const char*> cases[] = {
       {"folder.png", "is a directory"},
       {"empty.png", "is empty"},
@@ -215,6 +218,7 @@ TEST_F(DocxPackage, UnusablePicturesAreRefusedWithAReason) {
       {"cut.png", "is no picture that can be read"},
       {"header-only.png", "is cut short or damaged"},
       {"missing.png", "cannot be opened"},
+      {"huge.webp", "the picture is too large (16000 x 16000 pixels"},
   };
   for (const auto& [name, reason] : cases) {
     Document doc;

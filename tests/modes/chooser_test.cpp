@@ -254,12 +254,12 @@ TEST_F(ChooserTest, SessionLogsPressesAndKeysInTheChosenWindow) {
   ASSERT_EQ(fake->get_foreground_window(), target);
   fake->send_mouse({.x = 12, .y = 34, .button = "Button.right", .pressed = true});
   fake->send_key({.character = "a", .name = "a"});
-  ASSERT_TRUE(console.wait_for_line("[HOOK] Key press: a"));
+  ASSERT_TRUE(console.wait_for_line("[HOOK] Key press: *"));
   auto lines = console.lines();
   std::vector<std::string> tail(lines.end() - 4, lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"[MOUSE] Click at (12, 34) with Button.right",
                                             "[HOOK] Mouse click at (12, 34) with Button.right",
-                                            "[KEYBOARD] Key pressed: a", "[HOOK] Key press: a"}));
+                                            "[KEYBOARD] Key pressed: *", "[HOOK] Key press: *"}));
 }
 
 TEST_F(ChooserTest, TwoChoosersOpenAtOnceAnswerIndependently) {

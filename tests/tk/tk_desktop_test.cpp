@@ -126,7 +126,13 @@ TEST(TkOnDisplay, MainWindowAndTheTkThreadRunTheirLoopsAtOnce) {
   EXPECT_TRUE(native_title_listed("main window"));
   EXPECT_TRUE(native_title_listed("background window"));
   stop = true;
-  run_on_tk_thread([](Interpreter& bg) { return bg.call({"destroy", ".ticker"}); });
+  // The background interpreter outlives this test and destroying the window leaves its timer
+  // pending: cancel the timer and drop the command, whose captures end with this frame.
+  run_on_tk_thread([](Interpreter& bg) {
+    bg.call({"after", "cancel", "tick"});
+    bg.delete_command("tick");
+    return bg.call({"destroy", ".ticker"});
+  });
   EXPECT_TRUE(both) << main_ticks << " " << background_ticks;
 }
 

@@ -184,16 +184,21 @@ TEST_F(ActionHookTest, NoneModeLogsPressesWithoutFiles) {
   EXPECT_TRUE(shots().empty());
 }
 
-TEST_F(ActionHookTest, KeysAreLoggedOnlyInTheTargetByCharacterOrName) {
+TEST_F(ActionHookTest, KeysAreLoggedOnlyInTheTargetWithCharactersHidden) {
   std::vector<std::string> told;
   ActionHook hook(target, nullptr, [&](const std::string& k) { told.push_back(k); });
   hook.handle_key_press({"a", "Key.a"});
+  hook.handle_key_press({"\xc3\xa9", "Key.eacute"});
+  hook.handle_key_press({" ", "Key.space"});
   hook.handle_key_press({"", "Key.enter"});
+  hook.handle_key_press({"", "Key.tab"});
   fake->set_foreground(other);
   hook.handle_key_press({"b", "Key.b"});
-  EXPECT_EQ(console->lines(), (std::vector<std::string>{"[KEYBOARD] Key pressed: a",
-                                                         "[KEYBOARD] Key pressed: Key.enter"}));
-  EXPECT_EQ(told, (std::vector<std::string>{"a", "Key.enter"}));
+  EXPECT_EQ(console->lines(), (std::vector<std::string>{
+                                  "[KEYBOARD] Key pressed: *", "[KEYBOARD] Key pressed: *",
+                                  "[KEYBOARD] Key pressed: *", "[KEYBOARD] Key pressed: Key.enter",
+                                  "[KEYBOARD] Key pressed: Key.tab"}));
+  EXPECT_EQ(told, (std::vector<std::string>{"*", "*", "*", "Key.enter", "Key.tab"}));
 }
 
 TEST_F(ActionHookTest, FailedFocusQueryWarnsAndCountsAsOutOfFocus) {

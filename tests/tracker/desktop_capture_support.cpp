@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -50,9 +51,16 @@ PngProbe probe_png(const std::filesystem::path& png, const std::vector<std::pair
 }
 
 bool wait_until_hook_listens(const ConsoleCapture& console, const std::string& key) {
+  // A typed letter shows as "*". Only a line printed after this call counts: an earlier
+  // hook's line must not pass for the new one's.
+  const std::string typed = "[KEYBOARD] Key pressed: *";
+  const std::size_t before = console.lines_starting(typed).size();
   for (int attempt = 0; attempt < 50; ++attempt) {
     press_key(key);
-    if (console.wait_for_line("[KEYBOARD] Key pressed: " + key, std::chrono::milliseconds(200)))
+    auto more = [&](const std::vector<std::string>& all) {
+      return static_cast<std::size_t>(std::count(all.begin(), all.end(), typed)) > before;
+    };
+    if (console.wait_until(more, std::chrono::milliseconds(200)))
       return true;
   }
   return false;

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   bool listening = false;
   for (int i = 0; i < 50 && !listening; ++i) {
     testing::press_key("k");
-    listening = console.wait_for_line("[KEYBOARD] Key pressed: k", std::chrono::milliseconds(200));
+    listening = console.wait_for_line("[KEYBOARD] Key pressed: *", std::chrono::milliseconds(200));
   }
   if (!listening) return 4;
   int x = 0, y = 0;

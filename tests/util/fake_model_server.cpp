@@ -96,6 +96,12 @@ std::vector<RecordedRequest> FakeModelServer::requests() const {
   return requests_;
 }
 
+void FakeModelServer::set_script(std::vector<ScriptedReply> script) {
+  std::lock_guard lock(mutex_);
+  script_ = std::move(script);
+  next_ = 0;
+}
+
 ScriptedReply FakeModelServer::next_reply() {
   std::lock_guard lock(mutex_);
   if (script_.empty()) return model_answer("ok");
@@ -128,6 +134,10 @@ void FakeModelServer::answer(int client) {
       pollfd p{client, POLLIN, 0};
       if (poll(&p, 1, 50) > 0 && recv(client, buf, sizeof buf, 0) <= 0) return;
     }
+    return;
+  }
+  if (reply.raw) {
+    send_all(client, *reply.raw);
     return;
   }
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\n";

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@ struct ScriptedReply {
   std::string content_type = "application/json; charset=utf-8";  // empty: no header
   std::string body;
   bool never_reply = false;  // read the request, then stay silent until the client gives up
+  std::optional<std::string> raw;  // sent as it stands instead of status line, headers and body
 };
 
 // A normal answer with `content` as the model's text.
@@ -34,6 +36,8 @@ class FakeModelServer {
   ~FakeModelServer();
   int port() const { return port_; }
   std::vector<RecordedRequest> requests() const;
+  // Replaces the script for the requests still to come.
+  void set_script(std::vector<ScriptedReply> script);
 
  private:
   void serve();

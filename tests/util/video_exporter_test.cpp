@@ -137,10 +137,15 @@ TEST_F(Animation, GifOfManyColoursStaysClose) {
 TEST_F(Animation, GifSkipsBadRecordsAndFailsWithoutAnyFrame) {
   testing::write_bytes(dir / "text.png", "no picture");
   testing::write_bytes(dir / "huge.png", testing::png_header_only(30000, 30000));
+  // 53 bytes whose one frame lies 25600 rows down: decoding it would take 5.7 GB.
+  const char huge_frame[] =
+      "GIF87a\x07\x00\x05\x00\x81\x00\x00\xc8\x1e\x1e\x00\x00\xff\x00\x00\x00\x00\x00\x00\x2c\x00\x00"
+      "\x00\x64\x63\x6d\x3a\x64\x00\x08\x0e\x00\x01\x08\x1c\x28\x30\x00\xc1\x83\x08\x13\x12\x0c\x08\x00;";
+  testing::write_bytes(dir / "huge_frame.gif", std::string(huge_frame, sizeof huge_frame - 1));
   std::string good = png("good.png", 20, 20);
   std::string missing = (dir / "missing.png").string();
-  std::vector<ScreenshotRecord> records = {
-      {missing}, {(dir / "text.png").string()}, {(dir / "huge.png").string()}, {good}};
+  std::vector<ScreenshotRecord> records = {{missing}, {(dir / "text.png").string()}, {(dir / "huge.png").string()},
+                                           {(dir / "huge_frame.gif").string()}, {good}};
   std::string out = export_screenshots_as_video(records, captures, "s", 1.0, "gif");
   EXPECT_EQ(testing::probe_video(out)["frames"].size(), 1u);
   EXPECT_TRUE(console.contains("[GIF EXPORT] Warning: Screenshot not found: " + missing));
@@ -148,7 +153,10 @@ TEST_F(Animation, GifSkipsBadRecordsAndFailsWithoutAnyFrame) {
                 .size(), 1u);
   EXPECT_EQ(console.lines_starting("[GIF EXPORT] Warning: Could not load image " + (dir / "huge.png").string() + ": ")
                 .size(), 1u);
-  EXPECT_TRUE(console.contains("[GIF EXPORT] Added frame 4/4: good.png"));
+  EXPECT_EQ(console.lines_starting("[GIF EXPORT] Warning: Could not load image " + (dir / "huge_frame.gif").string() +
+                                   ": the picture is too large (")
+                .size(), 1u);
+  EXPECT_TRUE(console.contains("[GIF EXPORT] Added frame 5/5: good.png"));
 
   try {
     export_screenshots_as_video({{missing}, {missing}}, captures, "none", 1.0, "gif");

@@ -1,7 +1,7 @@
 #include <X11/Xlib.h>
 
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/toolkit_connection.h"
 
@@ -9,13 +9,22 @@ namespace clickory::platform {
 
 namespace {
 
-std::mutex guarded_mutex;
-std::set<Display*> guarded;
+// The loss handler of each guarded connection. A toolkit may guard one connection again
+// (each new interpreter on a thread shares that thread's connection): the newer handler
+// replaces the older one. Never destroyed: toolkit threads may outlive main.
+struct Guarded {
+  std::mutex mutex;
+  std::map<Display*, std::function<void()>> on_lost;
+};
+Guarded& guarded() {
+  static Guarded* shared = new Guarded();
+  return *shared;
+}
 XIOErrorHandler previous_handler = nullptr;
 
 bool is_guarded(Display* display) {
-  std::lock_guard lock(guarded_mutex);
-  return guarded.count(display) > 0;
+  std::lock_guard lock(guarded().mutex);
+  return guarded().on_lost.count(display) > 0;
 }
 
 // Xlib's default IO error handler exits before any exit handler is asked; for guarded
@@ -25,9 +34,15 @@ int on_io_error(Display* display) {
   return previous_handler(display);
 }
 
-void run_on_lost(Display*, void* handler) {
+void run_on_lost(Display* display, void*) {
+  std::function<void()> on_lost;
+  {
+    std::lock_guard lock(guarded().mutex);
+    auto found = guarded().on_lost.find(display);
+    if (found != guarded().on_lost.end()) on_lost = found->second;
+  }
   // Returning keeps the process alive; Xlib then fails every later request at once.
-  (*static_cast<std::function<void()>*>(handler))();
+  if (on_lost) on_lost();
 }
 
 }  // namespace
@@ -36,14 +51,12 @@ int guard_toolkit_connection(void* native_connection, std::function<void()> on_l
   if (native_connection == nullptr) return -1;
   auto* display = static_cast<Display*>(native_connection);
   {
-    std::lock_guard lock(guarded_mutex);
-    guarded.insert(display);
+    std::lock_guard lock(guarded().mutex);
+    guarded().on_lost[display] = std::move(on_lost);
   }
   static std::once_flag once;
   std::call_once(once, [] { previous_handler = XSetIOErrorHandler(on_io_error); });
-  // Lives as long as the connection, which the toolkit keeps until the process ends.
-  auto* handler = new std::function<void()>(std::move(on_lost));
-  XSetIOErrorExitHandler(display, run_on_lost, handler);
+  XSetIOErrorExitHandler(display, run_on_lost, nullptr);
   return ConnectionNumber(display);
 }
 
