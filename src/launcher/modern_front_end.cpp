@@ -1,7 +1,6 @@
 #include "launcher/modern_front_end.h"
 
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,15 +41,6 @@ void run_check(ClickoryModernCheck check, const fs::path& library_path) {
                          std::string(CLICKORY_MODERN_CHECK) + " (" + library_path.string() + ")"});
 }
 
-// Holds the library until the process ends: the process ends right after the front end
-// returns, and unloading Qt while its threads wind down is what would crash.
-void keep_loaded(std::unique_ptr<platform::DynamicLibrary> library) {
-  static std::mutex mutex;
-  static auto* kept = new std::vector<std::unique_ptr<platform::DynamicLibrary>>();  // never destroyed
-  std::lock_guard lock(mutex);
-  kept->push_back(std::move(library));
-}
-
 }  // namespace
 
 fs::path modern_library_path() {
@@ -74,7 +64,7 @@ int run_modern_front_end(const fs::path& library_path, int argc, char** argv) {
   // Whatever happens next, the library stays loaded: the check may have started Qt's
   // machinery (plugin loaders, caches), and unloading Qt underneath it is what would crash;
   // the process ends soon after the front end returns in any case.
-  keep_loaded(std::move(library));
+  platform::keep_loaded(std::move(library));
   run_check(check, library_path);
   ClickoryModernStartFailure failure{};
   int code = entry(argc, argv, &failure);

@@ -26,6 +26,10 @@ class DynamicLibrary {
   virtual void* symbol(const std::string& name) = 0;
 };
 
+// Holds `library` loaded until the process ends: its own threads may run until then, and
+// unloading code under them is what would crash.
+void keep_loaded(std::unique_ptr<DynamicLibrary> library);
+
 // The file name this OS gives the shared library `base`: libbase.so or base.dll.
 std::string shared_library_file_name(std::string_view base);
 

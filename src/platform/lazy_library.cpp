@@ -1,6 +1,7 @@
 #include "platform/lazy_library.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -13,7 +14,7 @@ void load_lazy_table(const char* library, const char* const* names, void** table
   for (int i = 0; i < count; ++i) addresses[i] = opened->symbol(names[i]);
   // Other threads read the table without a lock: each entry is published whole.
   for (int i = 0; i < count; ++i) __atomic_store_n(&table[i], addresses[i], __ATOMIC_RELEASE);
-  (void)opened.release();  // the library's own threads may run until the process ends
+  keep_loaded(std::move(opened));
 }
 
 void load_lazy_table_once(std::once_flag& once, std::string& failure, const char* library,
