@@ -8,7 +8,8 @@ function(clickory_lazy_library)
   file(GLOB _sonames ${${L_PKG}_LIBDIR}/lib${L_NAME}.so.[0-9]*)
   list(SORT _sonames)  # lib<name>.so.N sorts before lib<name>.so.N.x.y
   list(LENGTH _sonames _count)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT WIN32 AND _count GREATER 0)
+  if(CLICKORY_LAZY_LIBRARIES AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT WIN32
+     AND _count GREATER 0)
     list(GET _sonames 0 _soname)
     get_filename_component(_soname ${_soname} NAME)
     target_include_directories(${L_TARGET} SYSTEM ${L_SCOPE} ${${L_PKG}_INCLUDE_DIRS})

@@ -30,7 +30,7 @@ fi
 configure() {
   local dir=$1 flags="$2 -O1 -g -fno-omit-frame-pointer"
   cmake -S . -B "$dir" -G Ninja "${LAUNCHER[@]}" -DCMAKE_BUILD_TYPE=Debug \
-    -DCLICKORY_BUILD_BENCHMARKS=OFF \
+    -DCLICKORY_BUILD_BENCHMARKS=OFF -DCLICKORY_LAZY_LIBRARIES=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" -DCMAKE_MODULE_LINKER_FLAGS="$2" >/dev/null
 }

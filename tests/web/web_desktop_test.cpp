@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb_session.h"
 #include "tracker/screenshot.h"
+#include "common/process_exit.h"
 #include "web/web_mode.h"
 #include "webdriver_client.h"
 
@@ -256,3 +257,12 @@ TEST_F(WebModeDesktopTest, DriverWindowIsTrackedAfterANotedWindowClosed) {
 
 }  // namespace
 }  // namespace clickory::web
+
+// Watchers are detached and may still be mid-cycle when the last test ends; the program
+// ends the way Clickory itself does, without running library exit handlers underneath them.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  int code = RUN_ALL_TESTS();
+  std::cout.flush();
+  clickory::exit_process(code);
+}
