@@ -54,8 +54,8 @@ std::optional<QString> load_platform_plugin(const QString& name) {
       .arg(name, platform_plugin_dirs().join(", "));
 }
 
-std::optional<QString> platform_unusable_reason(const QString& spec) {
-  const QString name = spec.section(':', 0, 0);  // "xcb:option=..." names the plugin first
+std::optional<QString> platform_unusable_reason(const QString& choice) {
+  const QString name = choice.section(':', 0, 0);  // "xcb:option=..." names the plugin first
   if (name == DEFAULT_PLATFORM) {
     if (auto why = platform::display_unreachable_reason())
       return QString("no display for Qt: %1").arg(QString::fromStdString(*why));
@@ -70,8 +70,8 @@ std::optional<std::string> qt_platform_unusable_reason() {
   if (requested.isEmpty()) requested = DEFAULT_PLATFORM;
   // Qt tries a list "a;b" in order and takes the first that works.
   QStringList reasons;
-  for (const QString& spec : requested.split(';', Qt::SkipEmptyParts)) {
-    auto why = platform_unusable_reason(spec);
+  for (const QString& choice : requested.split(';', Qt::SkipEmptyParts)) {
+    auto why = platform_unusable_reason(choice);
     if (!why) return std::nullopt;
     reasons << *why;
   }
