@@ -130,9 +130,12 @@ class TkThread {
   }
 
   static int run_event(Tcl_Event* ev, int flags) {
-    // Leave the job for the next full event pass when only idle work is being done
-    // (`update idletasks` inside a widget command must not start other work).
-    if (!(flags & TCL_WINDOW_EVENTS)) return 0;
+    // Jobs run on full event passes only (the loop, `update`). `update idletasks` inside
+    // a widget command must not start other work, and neither may Tk's own waits for
+    // the window manager (in `wm withdraw`, for one), which serve window events alone:
+    // a job run there could destroy the very window Tk is waiting on.
+    constexpr int kFullPass = TCL_WINDOW_EVENTS | TCL_FILE_EVENTS;
+    if ((flags & kFullPass) != kFullPass) return 0;
     auto* holder = reinterpret_cast<JobEvent*>(ev)->job;
     JobPtr job = std::move(*holder);
     delete holder;

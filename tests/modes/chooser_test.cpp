@@ -114,6 +114,9 @@ TEST_F(ChooserTest, KeysGoToTheListFromTheStart) {
   clickory::testing::press_key("Down");
   EXPECT_TRUE(eventually([&] { return driver.tk({"winfo", "ismapped", popdown}) == "1"; }))
       << "Down opens the list";
+  // The list takes the keys once it has the focus.
+  ASSERT_TRUE(eventually([&] { return driver.tk({"focus"}) == popdown + ".f.l"; }))
+      << "focus: '" << driver.tk({"focus"}) << "'";
   clickory::testing::press_key("Down");
   clickory::testing::press_key("Return");
   EXPECT_TRUE(eventually([&] { return driver.tk({w.combo, "get"}) == "Bottom window"; }));

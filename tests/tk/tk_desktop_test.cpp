@@ -151,6 +151,26 @@ TEST(TkThread, RunsTasksAndPassesTheirFailuresBack) {
   EXPECT_NE(first, std::this_thread::get_id());
 }
 
+// Tk waits for the window manager inside some commands (`wm withdraw` of a mapped
+// window), serving only window events meanwhile. Work from other threads must wait for
+// the loop proper: run inside such a wait it could destroy the very window waited on.
+TEST(TkThread, TasksNeverRunInsideTkWaitingForTheWindowManager) {
+  std::atomic<bool> later_ran = false;
+  std::string seen = run_on_tk_thread([&](Interpreter& tk) {
+    tk.call({"toplevel", ".waiter"});
+    tk.call({"wm", "geometry", ".waiter", "120x80+40+40"});
+    if (!pump_until(tk, [&] { return tk.call({"winfo", "ismapped", ".waiter"}) == "1"; }))
+      return std::string("never mapped");
+    post_to_tk_thread([&](Interpreter&) { later_ran = true; });
+    tk.call({"wm", "withdraw", ".waiter"});
+    std::string state = later_ran ? "ran inside" : "waited";
+    tk.call({"destroy", ".waiter"});
+    return state;
+  });
+  EXPECT_EQ(seen, "waited");
+  EXPECT_TRUE(eventually([&] { return later_ran.load(); }));
+}
+
 struct BoxSeen {
   std::string title, message, icon;
 };
