@@ -1,0 +1,139 @@
+// MP4 video, one frame per screenshot, through the encoder module (see mp4_codec.h).
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "common/console.h"
+#include "platform/new_file.h"
+#include "util/mp4_codec.h"
+#include "util/progress.h"
+#include "util/video_exporter.h"
+
+#if defined(CLICKORY_MP4_MODULE)
+#include "platform/dynamic_library.h"
+#include "platform/program_path.h"
+#else
+extern "C" const ClickoryMp4Codec* clickory_mp4_codec();
+#endif
+
+namespace clickory::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(CLICKORY_MP4_MODULE)
+
+// Where the module may lie: beside the program, as installed, then where the build put it.
+std::vector<fs::path> module_candidates() {
+  const std::string name = platform::shared_library_file_name(CLICKORY_MP4_LIBRARY_BASE);
+  std::vector<fs::path> candidates;
+  if (auto dir = platform::program_directory()) candidates.push_back(*dir / name);
+#if defined(CLICKORY_MP4_BUILD_DIR)
+  candidates.push_back(fs::path(CLICKORY_MP4_BUILD_DIR) / name);
+#endif
+  return candidates;
+}
+
+const ClickoryMp4Codec* load_codec() {
+  std::string reason = "no " + platform::shared_library_file_name(CLICKORY_MP4_LIBRARY_BASE) + " found";
+  for (const fs::path& candidate : module_candidates()) {
+    std::error_code ec;
+    if (!fs::exists(candidate, ec)) continue;
+    try {
+      auto library = platform::DynamicLibrary::open(candidate);
+      auto entry = reinterpret_cast<ClickoryMp4CodecEntry>(library->symbol(CLICKORY_MP4_CODEC_ENTRY));
+      const ClickoryMp4Codec* codec = entry();
+      platform::keep_loaded(std::move(library));
+      return codec;
+    } catch (const platform::LibraryLoadError& e) {
+      reason = e.what();
+    }
+  }
+  console::line("[VIDEO EXPORT] MP4 encoder not available: " + reason);
+  return nullptr;
+}
+
+#else
+
+const ClickoryMp4Codec* load_codec() { return clickory_mp4_codec(); }
+
+#endif
+
+// Loaded on first use, once for the whole process.
+const ClickoryMp4Codec* codec() {
+  static const ClickoryMp4Codec* const loaded = load_codec();
+  return loaded;
+}
+
+struct WriterCloser {
+  const ClickoryMp4Codec* codec;
+  void operator()(ClickoryMp4Writer* writer) const { codec->close(writer); }
+};
+using Writer = std::unique_ptr<ClickoryMp4Writer, WriterCloser>;
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// The encoder only takes even sizes and would silently drop every frame of another size,
+// so the frame size is the even size at or below the first picture's.
+Size even_frame_size(Size picture) { return {picture.width & ~1, picture.height & ~1}; }
+
+// Writes the picture as the next frame; false when it was skipped.
+bool write_frame(const ClickoryMp4Codec& mp4, ClickoryMp4Writer* writer, const std::string& path,
+                 size_t idx, size_t n, Size picture_size) {
+  std::error_code ec;
+  if (!fs::exists(fs::path(path), ec)) {
+    console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
+    return false;
+  }
+  if (!mp4.add_picture(writer, path.c_str(), picture_size.width, picture_size.height)) {
+    console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
+    return false;
+  }
+  console::line("[VIDEO EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
+                fs::path(path).filename().string());
+  return true;
+}
+
+void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord>& records,
+                 const fs::path& tmp, const fs::path& output, double duration_per_frame) {
+  Size picture_size;
+  if (!mp4.picture_size(records.front().path.c_str(), &picture_size.width, &picture_size.height))
+    throw ExportError("Could not load first image: " + records.front().path);
+  Size size = even_frame_size(picture_size);
+  Writer writer(nullptr, WriterCloser{&mp4});
+  if (size.width > 0 && size.height > 0)
+    writer.reset(mp4.open(tmp.string().c_str(), size.width, size.height, 1.0 / duration_per_frame));
+  if (!writer) throw ExportError("Failed to create video writer");
+  int written = 0;
+  size_t n = records.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (write_frame(mp4, writer.get(), records[i].path, i + 1, n, picture_size)) ++written;
+    report_progress(i + 1, n, fs::path(records[i].path).filename().string());
+  }
+  writer.reset();
+  int stored = mp4.frames_in_file(tmp.string().c_str());
+  if (stored != written)
+    // The encoder does not say why a write failed; a full disk is by far the likeliest cause.
+    throw ExportError("Cannot save " + output.string() + ": the video holds " + std::to_string(std::max(stored, 0)) +
+                      " of " + std::to_string(written) + " frames; the disk may be full.");
+}
+
+}  // namespace
+
+bool mp4_export_available() { return codec() != nullptr; }
+
+void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const fs::path& output, double duration_per_frame) {
+  const ClickoryMp4Codec* mp4 = codec();
+  if (mp4 == nullptr) throw ExportError("OpenCV is required for MP4 video export.");
+  // The encoder opens the file by name and picks the container by its extension.
+  platform::NamedTemporary tmp(output, ".mp4");
+  write_video(*mp4, records, tmp.path(), output, duration_per_frame);
+  tmp.commit();
+  console::line("[VIDEO EXPORT] Video created successfully: " + output.string());
+}
+
+}  // namespace clickory::util
