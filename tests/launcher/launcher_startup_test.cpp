@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
 
 #include "program_runner.h"
 #include "support/temp_dir.h"
@@ -60,6 +64,23 @@ class ProgramRun : public ::testing::Test {
 
   TempDir dir_;
 };
+
+// The shared libraries the process has loaded whose file names contain any of `names`.
+std::vector<std::string> loaded_libraries(pid_t pid, std::initializer_list<std::string_view> names) {
+  std::vector<std::string> found;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    std::string file = fs::path(line.substr(line.find_last_of(' ') + 1)).filename().string();
+    for (std::string_view name : names)
+      if (file.find(name) != std::string::npos && std::find(found.begin(), found.end(), file) == found.end())
+        found.push_back(file);
+  }
+  return found;
+}
+
+// The image, network and video libraries load when first used, not to show a window.
+const std::initializer_list<std::string_view> EXPORT_LIBRARIES = {"libvips", "libcurl", "libopencv",
+                                                                  "clickory_mp4"};
 
 struct ConfigCase {
   const char* name;
@@ -129,6 +150,8 @@ TEST_F(ProgramRun, BuiltProgramReadsTheShippedConfigBesideItself) {
     EXPECT_TRUE(fs::is_regular_file(built / file)) << file;
   write(cwd() / "ui_config.json", R"({"ui_framework": "gtk"})");
   auto program = start(CLICKORY_PROGRAM);
+  ASSERT_TRUE(find_window(MAIN_TITLE));
+  EXPECT_EQ(loaded_libraries(program->pid(), EXPORT_LIBRARIES), std::vector<std::string>{});
   EXPECT_EQ(close_main_window(*program), 0);
   auto lines = program->output_lines();
   ASSERT_GE(lines.size(), 4u);
@@ -142,7 +165,8 @@ TEST_F(ProgramRun, InstalledProgramReadsTheConfigBesideItself) {
   ASSERT_EQ(status, 0);
   fs::path app = prefix / "lib" / "clickory";
   for (const char* file :
-       {"clickory", "ui_config.json", "clickory.ico", "clickory.png", "libclickory_modern.so"})
+       {"clickory", "ui_config.json", "clickory.ico", "clickory.png", "libclickory_modern.so",
+        "libclickory_mp4.so"})
     EXPECT_TRUE(fs::is_regular_file(app / file)) << file;
   EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "applications" / "clickory.desktop"));
   ASSERT_TRUE(fs::is_symlink(prefix / "bin" / "clickory"));
@@ -152,6 +176,8 @@ TEST_F(ProgramRun, InstalledProgramReadsTheConfigBesideItself) {
   write(app / "ui_config.json", R"({"ui_framework": "Qt"})");
   write(cwd() / "ui_config.json", R"({"ui_framework": "gtk"})");
   auto program = start(prefix / "bin" / "clickory");
+  ASSERT_TRUE(find_window(MAIN_TITLE));
+  EXPECT_EQ(loaded_libraries(program->pid(), EXPORT_LIBRARIES), std::vector<std::string>{});
   EXPECT_EQ(close_main_window(*program), 0);
   auto lines = program->output_lines();
   ASSERT_GE(lines.size(), 4u);
