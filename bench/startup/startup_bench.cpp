@@ -178,8 +178,11 @@ bool compare(const char* heading, const char* ours_name, const std::vector<std::
   std::printf("%s, median of %d rounds\n", heading, rounds);
   print_row(ours_name, ours_ms);
   print_row(floor_name, floor_ms);
-  std::printf("  %-34s %8.2fx  (goal: within %.1fx)\n", "ratio",
-              spread(ours_ms).median / spread(floor_ms).median, goal);
+  if (goal > 0)
+    std::printf("  %-34s %8.2fx  (goal: within %.1fx)\n", "ratio",
+                spread(ours_ms).median / spread(floor_ms).median, goal);
+  else
+    std::printf("  %-34s %8.2fx\n", "ratio", spread(ours_ms).median / spread(floor_ms).median);
   std::printf(" processor time used until then (steadier on a busy machine)\n");
   print_row(ours_name, ours_cpu);
   print_row(floor_name, floor_cpu);
@@ -218,6 +221,16 @@ int main(int argc, char** argv) {
                {"/usr/bin/wish", script.string()}, "Clickory bench floor", 1.5, rounds, home,
                dir.path()))
     return 1;
+  // What a single line of text costs on its own: the font machinery (fontconfig, Xft)
+  // that any window with text starts and the empty floor never does.
+  fs::path text_script = dir / "floor_text.tcl";
+  std::ofstream(text_script) << "wm title . {Clickory bench text}\nwm geometry . 950x750\n"
+                                "pack [label .l -text Clickory -font {Helvetica 12}]\n";
+  if (!compare("the floor with one line of text", "wish, one label",
+               {"/usr/bin/wish", text_script.string()}, "Clickory bench text",
+               "wish, empty 950x750 window", {"/usr/bin/wish", script.string()},
+               "Clickory bench floor", 0, rounds, home, dir.path()))
+    return 1;
   std::vector<double> ours_bare, floor_bare;
   for (int i = 0; i < rounds; ++i) {
     floor_bare.push_back(time_to_fail({"/usr/bin/wish", script.string()}, home, dir.path()));
@@ -231,6 +244,11 @@ int main(int argc, char** argv) {
   if (!compare("modern start-up to mapped main window", "clickory (modern window)",
                {modern_layout(dir / "app").string()}, title, "Qt, empty 950x750 QMainWindow",
                {QT_FLOOR_PROGRAM}, "Clickory bench floor Qt", 1.3, rounds, home, dir.path()))
+    return 1;
+  if (!compare("the Qt floor with one line of text", "Qt, one label",
+               {QT_FLOOR_PROGRAM, "--text"}, "Clickory bench text Qt",
+               "Qt, empty 950x750 QMainWindow", {QT_FLOOR_PROGRAM}, "Clickory bench floor Qt", 0,
+               rounds, home, dir.path()))
     return 1;
 #endif
   return 0;
