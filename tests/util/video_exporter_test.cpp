@@ -190,6 +190,10 @@ TEST_F(Animation, UnwritableTargetLeavesNoFile) {
     EXPECT_EQ(e.path().filename(), "taken.gif") << e.path();
 }
 
+TEST_F(Animation, Mp4EncoderLoadsWhereItWasBuilt) {
+  EXPECT_EQ(mp4_export_available(), static_cast<bool>(CLICKORY_MP4_BUILT));
+}
+
 TEST_F(Animation, Mp4FrameRateFollowsTheDuration) {
   if (!mp4_export_available()) GTEST_SKIP() << "built without OpenCV";
   std::vector<ScreenshotRecord> records = {{png("a.png", 64, 48)}, {png("b.png", 32, 32)}, {png("c.png", 64, 48)}};
