@@ -78,9 +78,13 @@ std::vector<std::string> loaded_libraries(pid_t pid, std::initializer_list<std::
   return found;
 }
 
-// The image, network and video libraries load when first used, not to show a window.
-const std::initializer_list<std::string_view> EXPORT_LIBRARIES = {"libvips", "libcurl", "libopencv",
-                                                                  "clickory_mp4"};
+// The image, network and video libraries load when first used, not to show a window
+// (where the build loads them that way).
+void expect_no_export_libraries(pid_t pid) {
+  if (!CLICKORY_LOADS_ON_FIRST_USE) return;
+  EXPECT_EQ(loaded_libraries(pid, {"libvips", "libcurl", "libopencv", "clickory_mp4"}),
+            std::vector<std::string>{});
+}
 
 struct ConfigCase {
   const char* name;
@@ -151,7 +155,7 @@ TEST_F(ProgramRun, BuiltProgramReadsTheShippedConfigBesideItself) {
   write(cwd() / "ui_config.json", R"({"ui_framework": "gtk"})");
   auto program = start(CLICKORY_PROGRAM);
   ASSERT_TRUE(find_window(MAIN_TITLE));
-  EXPECT_EQ(loaded_libraries(program->pid(), EXPORT_LIBRARIES), std::vector<std::string>{});
+  expect_no_export_libraries(program->pid());
   EXPECT_EQ(close_main_window(*program), 0);
   auto lines = program->output_lines();
   ASSERT_GE(lines.size(), 4u);
@@ -165,9 +169,11 @@ TEST_F(ProgramRun, InstalledProgramReadsTheConfigBesideItself) {
   ASSERT_EQ(status, 0);
   fs::path app = prefix / "lib" / "clickory";
   for (const char* file :
-       {"clickory", "ui_config.json", "clickory.ico", "clickory.png", "libclickory_modern.so",
-        "libclickory_mp4.so"})
+       {"clickory", "ui_config.json", "clickory.ico", "clickory.png", "libclickory_modern.so"})
     EXPECT_TRUE(fs::is_regular_file(app / file)) << file;
+  if (CLICKORY_MP4_MODULE) {
+    EXPECT_TRUE(fs::is_regular_file(app / "libclickory_mp4.so"));
+  }
   EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "applications" / "clickory.desktop"));
   ASSERT_TRUE(fs::is_symlink(prefix / "bin" / "clickory"));
   EXPECT_EQ(fs::canonical(prefix / "bin" / "clickory"), fs::canonical(app / "clickory"));
@@ -177,7 +183,7 @@ TEST_F(ProgramRun, InstalledProgramReadsTheConfigBesideItself) {
   write(cwd() / "ui_config.json", R"({"ui_framework": "gtk"})");
   auto program = start(prefix / "bin" / "clickory");
   ASSERT_TRUE(find_window(MAIN_TITLE));
-  EXPECT_EQ(loaded_libraries(program->pid(), EXPORT_LIBRARIES), std::vector<std::string>{});
+  expect_no_export_libraries(program->pid());
   EXPECT_EQ(close_main_window(*program), 0);
   auto lines = program->output_lines();
   ASSERT_GE(lines.size(), 4u);
