@@ -3,28 +3,52 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "common/temporary_file.h"
+#include "platform/new_file.h"
 
 namespace clickory::util {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* TEXT_MEMBER = "extracted_text";
+
 // A description is a few paragraphs; anything far larger is not one of ours.
 constexpr std::uintmax_t MAX_SIDECAR_BYTES = 1024 * 1024;
 
-// Only small regular files: opening a named pipe of that name would wait for a writer
-// forever, and a folder of that name is no sidecar.
-std::string read_small_file(const fs::path& file) {
+// The whole content of a small regular file; nothing for anything else. Only small regular
+// files are opened: a named pipe of that name would wait for a writer forever, and a folder
+// of that name is no sidecar.
+std::optional<std::string> read_small_file(const fs::path& file) {
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return {};
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
   auto size = fs::file_size(file, ec);
-  if (ec || size > MAX_SIDECAR_BYTES) return {};
+  if (ec || size > MAX_SIDECAR_BYTES) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof()) return {};
+  if (!in.good() && !in.eof()) return std::nullopt;
   return text;
+}
+
+// What stands in the sidecar now, for an update: empty when there is none, and a refusal for
+// anything that is there but cannot be read as ours, so that it is never overwritten.
+std::string current_content(const fs::path& file) {
+  std::error_code ec;
+  auto status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::not_found) return {};
+  if (auto text = read_small_file(file)) return *text;
+  throw std::runtime_error("Cannot save " + file.string() + ": something else of that name is in the way.");
+}
+
+void remove_sidecar(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (ec) throw SaveError(file, ec);
 }
 
 }  // namespace
@@ -38,17 +62,51 @@ std::string parse_sidecar_text(std::string_view json_text) {
   // A parse failure, invalid UTF-8 inside strings included, gives a "discarded" value.
   auto sidecar = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
   if (!sidecar.is_object()) return {};
-  auto text = sidecar.find("extracted_text");
+  auto text = sidecar.find(TEXT_MEMBER);
   if (text == sidecar.end() || !text->is_string()) return {};
   return text->get<std::string>();
 }
 
 std::string read_sidecar_text(const fs::path& image) {
   try {
-    return parse_sidecar_text(read_small_file(sidecar_path(image)));
+    return parse_sidecar_text(read_small_file(sidecar_path(image)).value_or(""));
   } catch (const std::exception&) {
     return {};
   }
+}
+
+std::optional<std::string> updated_sidecar(std::string_view existing, std::string_view text) {
+  auto sidecar = nlohmann::json::object();
+  if (existing.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+    sidecar = nlohmann::json::parse(existing, nullptr, /*allow_exceptions=*/false);
+    if (!sidecar.is_object()) throw std::invalid_argument("it holds something other than a description");
+  }
+  if (text.empty()) {
+    sidecar.erase(TEXT_MEMBER);
+  } else {
+    sidecar[TEXT_MEMBER] = std::string(text);
+  }
+  if (sidecar.empty()) return std::nullopt;
+  // Text that is no valid UTF-8 is stored with replacement characters rather than refused.
+  return sidecar.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+void write_sidecar_text(const fs::path& image, std::string_view text) {
+  const fs::path file = sidecar_path(image);
+  std::optional<std::string> content;
+  const std::string existing = current_content(file);
+  try {
+    content = updated_sidecar(existing, text);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error("Cannot save " + file.string() + ": " + e.what() + ".");
+  }
+  if (!content) {
+    remove_sidecar(file);
+    return;
+  }
+  platform::NewFile out(file);
+  out.write(content->data(), content->size());
+  out.commit();
 }
 
 }  // namespace clickory::util

@@ -1,8 +1,10 @@
 #pragma once
 // Sidecar files: an optional JSON file beside a screenshot whose member "extracted_text"
-// gives the screenshot's first description. They come from outside and are only read.
+// holds the screenshot's description. Outside tools may put further members there; our writer
+// keeps them.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,17 @@ std::string parse_sidecar_text(std::string_view json_text);
 // regular file that can be read, or it is larger than a description can sensibly be.
 // Never raises.
 std::string read_sidecar_text(const std::filesystem::path& image);
+
+// The sidecar content that results from setting "extracted_text" to `text` in `existing`
+// (empty when there is no sidecar yet); empty text removes the member. Gives nothing when the
+// result is an empty object, meaning the file should go. Raises std::invalid_argument when
+// `existing` is not a JSON object, which we never overwrite.
+std::optional<std::string> updated_sidecar(std::string_view existing, std::string_view text);
+
+// Stores `text` as the image's description in its sidecar, in one step: the file appears
+// complete or not at all, other members stay, and a sidecar left with nothing is removed.
+// Raises SaveError (or std::runtime_error for a sidecar that is no JSON object) naming the
+// sidecar; the old file is untouched then.
+void write_sidecar_text(const std::filesystem::path& image, std::string_view text);
 
 }  // namespace clickory::util

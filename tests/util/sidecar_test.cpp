@@ -6,6 +6,12 @@
 #include "util/export_test_support.h"
 #include "util/sidecar.h"
 
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "common/temporary_file.h"
+
 namespace clickory::util {
 namespace {
 
@@ -40,6 +46,53 @@ TEST(Sidecar, FileBesideTheImageWithTheExtensionReplaced) {
   EXPECT_EQ(read_sidecar_text(dir / "other.png"), "");
   EXPECT_EQ(read_sidecar_text(dir / "missing.png"), "");
   EXPECT_EQ(read_sidecar_text(dir / "folder.png"), "");
+}
+
+TEST(Sidecar, UpdateKeepsOtherMembersAndDropsAnEmptiedOne) {
+  struct Case {
+    const char* existing;
+    const char* text;
+    std::optional<std::string> text_after;  // nothing: the file goes
+    const char* kept_member;
+  };
+  const Case cases[] = {
+      {"", "typed", "typed", nullptr},
+      {"  \n", "typed", "typed", nullptr},
+      {R"({"extracted_text": "old", "source": "ocr"})", "new", "new", "source"},
+      {R"({"extracted_text": "old", "source": "ocr"})", "", "", "source"},
+      {R"({"extracted_text": "old"})", "", std::nullopt, nullptr},
+      {"", "", std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto updated = updated_sidecar(c.existing, c.text);
+    ASSERT_EQ(updated.has_value(), c.text_after.has_value()) << c.existing << " + " << c.text;
+    if (!updated) continue;
+    EXPECT_EQ(parse_sidecar_text(*updated), *c.text_after) << c.existing;
+    if (c.kept_member) EXPECT_NE(updated->find(c.kept_member), std::string::npos) << *updated;
+  }
+  for (const char* foreign : {"[1, 2]", "\"text\"", "{cut", "not json"})
+    EXPECT_THROW(updated_sidecar(foreign, "typed"), std::invalid_argument) << foreign;
+}
+
+TEST(Sidecar, WrittenTextIsReadBackAndAnEmptiedSidecarGoes) {
+  testing::TempDir dir;
+  const auto image = dir / "shot.png";
+  write_sidecar_text(image, "Z\u00fcrich \U0001F600\nsecond line");
+  EXPECT_EQ(read_sidecar_text(image), "Z\u00fcrich \U0001F600\nsecond line");
+  write_sidecar_text(image, "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.json"));
+  write_sidecar_text(image, "");  // nothing there, nothing to do
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.json"));
+}
+
+TEST(Sidecar, WhatCannotBeOverwrittenIsRefusedAndLeftAlone) {
+  testing::TempDir dir;
+  testing::write_bytes(dir / "foreign.json", "not ours");
+  std::filesystem::create_directory(dir / "folder.json");
+  EXPECT_THROW(write_sidecar_text(dir / "foreign.png", "typed"), std::runtime_error);
+  EXPECT_EQ(testing::read_bytes(dir / "foreign.json"), "not ours");
+  EXPECT_THROW(write_sidecar_text(dir / "folder.png", "typed"), std::runtime_error);
+  EXPECT_THROW(write_sidecar_text(dir / "missing" / "shot.png", "typed"), SaveError);
 }
 
 }  // namespace
