@@ -26,7 +26,7 @@ PACKAGES=(
   clang libclang-rt-14-dev libxml2-dev
   chromium chromium-driver
   # real programs for the desktop record test, and a word processor to render reports
-  x11-apps xterm libreoffice-writer-nogui
+  x11-apps xterm libreoffice-writer-nogui poppler-utils
   # Windows cross build and its conformance run
   mingw-w64 wine64 wine
 )

@@ -237,6 +237,64 @@ int soak(double seconds) {
   return 0;
 }
 
+// A second browser window whose page changes every 3 s, watched by a watcher of its own: the
+// time from each change appearing on screen (seen by grabbing every 10 ms) to the watcher's
+// shot of it. The floor is what the settle rule allows: the settle time and one cycle.
+std::vector<double> settle_latencies_ms(const std::filesystem::path& tmp, platform::WindowHandle other) {
+  const std::string ticking =
+      "<html><body style='margin:0'><div id='d' style='height:100vh;font:60px sans-serif'></div>"
+      "<script>var n=0;setInterval(function(){n++;var d=document.getElementById('d');"
+      "d.textContent='step '+n;d.style.background=['#fcc','#cfc','#ccf','#ffc'][n%4];},3000);"
+      "</script></body></html>";
+  auto args = std::vector<std::string>{clickory::testing::CHROMIUM};
+  for (auto& f : clickory::testing::quiet_chromium_flags(tmp / "ticking-profile")) args.push_back(f);
+  for (const char* f : {"--window-position=100,100", "--window-size=800,600", "--test-type"})
+    args.push_back(f);
+  args.push_back(clickory::testing::data_url(ticking));
+  clickory::testing::ChildGroup browser(args);
+  platform::WindowHandle hwnd = 0;
+  wait_until(
+      [&] {
+        for (auto h : web::_AutoWebDriverManager::_scan_browser_windows())
+          if (h != other) hwnd = h;
+        return hwnd != 0;
+      },
+      30);
+  if (!hwnd) return {};
+  platform::current()->activate_window(hwnd);
+  std::this_thread::sleep_for(std::chrono::seconds(4));  // loaded and through its first step
+
+  std::mutex mutex;
+  std::vector<Steady::time_point> saves;
+  console::set_sink([&](const std::string& line) {
+    if (line.rfind("[WEB][SCREENSHOT] Saved: ", 0) != 0) return;
+    std::lock_guard lock(mutex);
+    saves.push_back(Steady::now());
+  });
+  web::WebWatcher watcher(hwnd, tmp / "settle", true, web::WEB_MIN_SAVE_INTERVAL);
+  watcher.start();
+  std::vector<Steady::time_point> changes;
+  RgbImage last = grab_raw(hwnd);
+  auto t0 = Steady::now();
+  while (ms_since(t0) < 16000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    RgbImage now = grab_raw(hwnd);
+    if (web::_area_changed_enough(now, last)) changes.push_back(Steady::now());
+    last = std::move(now);
+  }
+  watcher.stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  console::set_sink(nullptr);
+  std::vector<double> latencies;
+  std::lock_guard lock(mutex);
+  for (auto change : changes) {
+    auto shot = std::find_if(saves.begin(), saves.end(), [&](auto t) { return t > change; });
+    if (shot != saves.end())
+      latencies.push_back(std::chrono::duration<double, std::milli>(*shot - change).count());
+  }
+  return latencies;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,6 +406,8 @@ int main(int argc, char** argv) {
   double server_share = server > 0 ? 100.0 * (process_cpu_seconds(server) - server0) / wall : -1;
   threaded.stop();
 
+  auto latencies = settle_latencies_ms(tmp.path(), hwnd);
+
   auto peer = run_peer(desktop.display(), rect, tmp.path() / "frame_a.png",
                        tmp.path() / "frame_b.png", tmp.path(), rounds);
 
@@ -366,6 +426,14 @@ int main(int argc, char** argv) {
       "\nwatcher CPU, focused still page, %.0f s: %.2f %% of one core (goal <= 3 %%);"
       " X server meanwhile: %.2f %%\n",
       wall, self_share, server_share);
+  if (!latencies.empty()) {
+    std::sort(latencies.begin(), latencies.end());
+    const double floor = 1000.0 * (web::SETTLE_SEC + web::CAPTURE_INTERVAL_SEC);
+    std::printf(
+        "change on screen to its shot, %zu changes: median %.0f ms, worst %.0f ms; floor (settle"
+        " time + one cycle) %.0f ms: %.2fx (goal <= 1.0x)\n",
+        latencies.size(), latencies[latencies.size() / 2], latencies.back(), floor, latencies.back() / floor);
+  }
   std::printf("saved %d changed frames; %zu files from the threaded watcher\n", saves,
               static_cast<std::size_t>(
                   std::distance(std::filesystem::directory_iterator(watcher_dir), {})));

@@ -60,6 +60,7 @@ enum class Alignment { start, center };
 struct Paragraph {
   std::string style;  // style id, empty for Normal
   Alignment alignment = Alignment::start;
+  bool keep_with_next = false;  // on the same page as the paragraph after it
   std::vector<Run> runs;
 
   Run& add_run(std::string text = {});

@@ -83,6 +83,7 @@ std::string run_xml(const Run& run) {
 std::string paragraph_properties_xml(const Paragraph& paragraph) {
   std::string props;
   if (!paragraph.style.empty()) props += "<w:pStyle w:val=\"" + xml_escape(paragraph.style) + "\"/>";
+  if (paragraph.keep_with_next) props += "<w:keepNext/>";
   if (paragraph.alignment == Alignment::center) props += "<w:jc w:val=\"center\"/>";
   return props.empty() ? props : "<w:pPr>" + props + "</w:pPr>";
 }

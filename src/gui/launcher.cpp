@@ -19,6 +19,7 @@
 #include "launcher/resources.h"
 #include "platform/app_identity.h"
 #include "tracker/screenshot.h"
+#include "util/message_boxes.h"
 
 namespace clickory::gui {
 namespace {
@@ -360,20 +361,33 @@ void add_settings_handlers(tk::Interpreter& tk, const MainWindow& w, const Servi
               });
 }
 
+// The capture folder from the field, made ready for use; nothing, after a box that names the
+// folder and what is wrong with it, when it cannot be made or is no folder.
+std::optional<std::string> usable_capture_folder(tk::Interpreter& tk, const std::string& title) {
+  std::string folder = trim(tk.get_var(FOLDER_VAR));
+  try {
+    tracker::set_capture_directory(folder);
+  } catch (const std::exception& e) {
+    util::show_message_box(util::BoxKind::error, title,
+                           "The capture directory cannot be used:\n" + folder + "\n\n" + e.what());
+    return std::nullopt;
+  }
+  return folder;
+}
+
 void add_action_handlers(tk::Interpreter& tk, const MainWindow& w, const Services& services) {
   add_handler(tk, "launch_desktop_mode", [&tk, mode = services.desktop_mode](const tk::Args&) {
-    tracker::set_capture_directory(trim(tk.get_var(FOLDER_VAR)));
-    start_detached("Desktop mode", mode);
+    if (usable_capture_folder(tk, "Cannot Start")) start_detached("Desktop mode", mode);
   });
   add_handler(tk, "launch_web_mode", [&tk, mode = services.web_mode](const tk::Args&) {
-    tracker::set_capture_directory(trim(tk.get_var(FOLDER_VAR)));
-    start_detached("Web mode", mode);
+    if (usable_capture_folder(tk, "Cannot Start")) start_detached("Web mode", mode);
   });
   add_handler(tk, "on_export",
               [&tk, entry = w.report_entry, exporter = services.export_summary](const tk::Args&) {
-                std::string folder = trim(tk.get_var(FOLDER_VAR));
+                auto folder = usable_capture_folder(tk, "Export Error");
+                if (!folder) return;
                 std::string report = trim(tk.call({entry, "get"}));
-                exporter(folder.empty() ? "captures" : folder,
+                exporter(folder->empty() ? "captures" : *folder,
                          report.empty() ? std::nullopt : std::optional<std::string>(report));
               });
   add_handler(tk, "_on_mousewheel", [&tk, canvas = w.canvas](const tk::Args& args) {

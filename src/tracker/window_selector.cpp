@@ -171,6 +171,9 @@ void build_chooser(tk::Interpreter& tk, int id, const WindowList& windows) {
   tk.call({"pack", w.label, "-pady", 10});
   tk.call({"ttk::combobox", w.combo, "-values", tk::Word::list(titles), "-width", 50});
   tk.call({w.combo, "current", 0});
+  // Typing a title replaces the preselected one rather than adding to it.
+  tk.call({w.combo, "selection", "range", 0, "end"});
+  tk.call({w.combo, "icursor", "end"});
   tk.call({"pack", w.combo, "-pady", 5});
   tk.call({"button", w.button, "-text", "Start Monitoring", "-command",
            tk::Word::list({kSelectCommand, std::to_string(id)})});

@@ -25,6 +25,14 @@ constexpr double kCaptionSize = 9;
 // (13 pt with 10 pt of space before), the caption and the line of the page break below it,
 // each with its line's leading, and the descent of the picture's own line.
 constexpr std::int64_t kRoomBesidePicture = 66 * docx::kEmuPerPoint;
+// The title block on the first page: the title with its rule and space, four lines of
+// information and an empty line.
+constexpr std::int64_t kRoomForTitleBlock = 130 * docx::kEmuPerPoint;
+// A description: its label and the empty line after it, and per line of 11 pt text. A line
+// holds about 70 characters of ordinary text across the text width.
+constexpr std::int64_t kRoomForDescription = 30 * docx::kEmuPerPoint;
+constexpr std::int64_t kRoomPerDescriptionLine = 14 * docx::kEmuPerPoint;
+constexpr std::size_t kCharactersPerLine = 70;
 
 docx::Run& grey_note(docx::Paragraph& p, std::string text) {
   docx::Run& run = p.add_run(std::move(text));
@@ -52,28 +60,59 @@ void add_header(docx::Document& doc, const std::vector<ScreenshotRecord>& record
   doc.add_paragraph();
 }
 
+// The heading and the description keep to the page of the picture they belong to.
 void add_description(docx::Document& doc, const std::string& description, bool edited) {
   docx::Paragraph& label = doc.add_paragraph();
+  label.keep_with_next = true;
   label.add_run("Description: ").bold = true;
   if (edited) {
     docx::Run& note = label.add_run("\u2713 Edited by user");
     note.italic = true;
     note.colour = kEditedGreen;
   }
-  doc.add_paragraph().add_run(description).size_pt = 11;
-  doc.add_paragraph();
+  docx::Paragraph& text = doc.add_paragraph();
+  text.keep_with_next = true;
+  text.add_run(description).size_pt = 11;
+  doc.add_paragraph().keep_with_next = true;
 }
 
-void add_picture(docx::Document& doc, const ScreenshotRecord& record) {
+// Lines the description takes on the page, by its characters (not bytes) per line break.
+std::int64_t description_lines(const std::string& description) {
+  std::int64_t lines = 0;
+  std::size_t in_line = 0;
+  auto end_line = [&] { lines += std::max<std::int64_t>(1, (in_line + kCharactersPerLine - 1) / kCharactersPerLine); };
+  for (unsigned char c : description) {
+    if (c == '\n') {
+      end_line();
+      in_line = 0;
+    } else if ((c & 0xC0) != 0x80) {
+      ++in_line;
+    }
+  }
+  end_line();
+  return lines;
+}
+
+// The tallest a picture may be so that it shares its page with everything that stands with it;
+// never less than a quarter page, below which a word processor had better move them on.
+std::int64_t picture_height_limit(const docx::Document& doc, const std::string& description, bool first) {
+  const std::int64_t page = docx::writable_height_emu(doc.section);
+  std::int64_t room = kRoomBesidePicture + (first ? kRoomForTitleBlock : 0);
+  if (!description.empty())
+    room += kRoomForDescription + kRoomPerDescriptionLine * description_lines(description);
+  return std::max(page - room, page / 4);
+}
+
+void add_picture(docx::Document& doc, const ScreenshotRecord& record, std::int64_t max_height) {
   std::error_code ec;
   if (!fs::exists(fs::path(record.path), ec)) {
     add_error_line(doc, "[Image not found: " + record.path + "]");
     return;
   }
   try {
-    // A tall picture is scaled down to fit one page with its heading and caption; taller, it
-    // would be cut and its caption pushed onto a page of its own.
-    doc.add_picture(record.path, kPictureWidth, docx::writable_height_emu(doc.section) - kRoomBesidePicture);
+    // A tall picture is scaled down to fit one page with its heading, description and
+    // caption; taller, it would be cut and its caption pushed onto a page of its own.
+    doc.add_picture(record.path, kPictureWidth, max_height);
     grey_note(doc.add_paragraph(), "File: " + fs::path(record.path).filename().string());
   } catch (const std::exception& e) {
     add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");
@@ -84,7 +123,7 @@ void add_section(docx::Document& doc, const ScreenshotRecord& record, size_t idx
   doc.add_heading("Screenshot " + std::to_string(idx), 2).runs.front().colour = kHeadingRed;
   std::string description = trim(record.text);
   if (!description.empty()) add_description(doc, description, record.edited);
-  add_picture(doc, record);
+  add_picture(doc, record, picture_height_limit(doc, description, idx == 1));
   if (idx < n) doc.add_page_break();
 }
 

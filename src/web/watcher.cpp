@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "common/clock.h"
 #include "common/console.h"
 #include "imaging/filters.h"
 #include "tracker/foreground_monitor.h"
@@ -17,6 +18,12 @@ namespace clickory::web {
 namespace {
 
 using Frame = std::shared_ptr<RgbImage>;
+
+// Elapsed time against one of the watcher's constants; the constants are fractions of a
+// second that clock ticks do not hit exactly.
+bool at_least(WallTime::duration elapsed, double seconds) {
+  return std::chrono::duration<double>(elapsed).count() >= seconds - 1e-6;
+}
 
 bool same_pixels(const RgbImage& a, const RgbImage& b) {
   return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
@@ -69,6 +76,12 @@ struct WebWatcher::State {
   bool tested_result = false;
   Frame spare;
 
+  // The changed frame waiting for its page to settle: the latest grab since the change,
+  // when the change began, and when the page last changed enough by the same change test.
+  Frame held;
+  WallTime held_since{};
+  WallTime last_change{};
+
   State(WindowHandle h, const std::filesystem::path& dir, bool focus, double interval)
       : hwnd(h), focus_only(focus), out_dir(dir), saver(dir, interval, 10, 8) {}
 
@@ -95,41 +108,69 @@ struct WebWatcher::State {
     return tested_result;
   }
 
-  void offer(const Frame& frame) {
+  // Gives false when the frame could not be written.
+  bool offer(const Frame& frame, bool with_cooldown = true) {
     try {
-      if (!saver.save_if_new(*frame)) return;
+      if (!saver.save_if_new(*frame, with_cooldown)) return true;
     } catch (const std::exception& e) {
       // One line per failed shot; the watcher goes on and saves again once the folder serves.
       console::line(std::string("[WEB][WATCHER ERROR] Screenshot failed: ") + e.what());
-      return;
+      return false;
     }
     _last_saved_img = frame;
-    saved_number = prev_number;
+    saved_number = prev_number;  // what is offered is always the newest frame
+    held.reset();
+    return true;
+  }
+
+  // A frame that differs from the last one saved is held until the page settles.
+  void hold(const Frame& frame, WallTime now) {
+    if (!held) {
+      held_since = last_change = now;
+    } else if (frame != held && _area_changed_enough(*frame, *held)) {
+      last_change = now;
+    }
+    held = frame;
+    if (!at_least(now - last_change, SETTLE_SEC) && !at_least(now - held_since, MAX_HOLD_SEC)) return;
+    // A frame that could not be written is tried again after another settle time, not on
+    // every cycle, so that a broken folder gives a line per shot rather than five a second.
+    if (!offer(held)) held_since = last_change = now;
+  }
+
+  // A page that is going away gives its last state, whatever the cooldown says.
+  void save_held() {
+    if (held) offer(held, /*with_cooldown=*/false);
+    held.reset();
   }
 
   bool cycle() {
     auto& p = *platform::current();
     if (!p.is_window(hwnd)) {
       console::line("[WEB] hwnd=" + std::to_string(hwnd) + " closed. Stopping.");
+      save_held();
       return false;
     }
     if (focus_only && !tracker::is_window_in_focus(hwnd)) return true;
     auto frame = grab_frame();
     if (!frame) return true;
-    if (SAVE_FIRST_FRAME && !_first_done) {
-      offer(*frame);
-      _first_done = true;
-      return true;
+    const WallTime now = clock()->now();
+    // The first frame skips the change test; like any other it waits for its page to settle.
+    const bool first = SAVE_FIRST_FRAME && !_first_done;
+    _first_done = true;
+    if (first || !_last_saved_img || changed_since_saved(*frame)) {
+      hold(*frame, now);
+    } else {
+      held.reset();  // back to the page last saved before the change settled
     }
-    if (!_last_saved_img || changed_since_saved(*frame)) offer(*frame);
     return true;
   }
 
   void loop() {
     while (!_stop.requested()) {
-      if (!cycle()) break;
+      if (!cycle()) return;
       if (_stop.wait_for(CAPTURE_INTERVAL_SEC)) break;
     }
+    save_held();
   }
 
   void run() {
@@ -159,6 +200,7 @@ void WebWatcher::start() {
 void WebWatcher::stop() { state_->_stop.request(); }
 void WebWatcher::run() { state_->run(); }
 bool WebWatcher::run_cycle() { return state_->cycle(); }
+void WebWatcher::save_held_frame() { state_->save_held(); }
 WindowHandle WebWatcher::hwnd() const { return state_->hwnd; }
 const std::filesystem::path& WebWatcher::out_dir() const { return state_->out_dir; }
 bool WebWatcher::stop_requested() const { return state_->_stop.requested(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The watcher of one browser window: while the window has the focus it grabs it every
-// 0.2 s, blurs the frame lightly and hands it to its near-duplicate filter when it is the
-// first frame or differs enough from the last frame saved.
+// 0.2 s and blurs the frame lightly. A first frame, or one that differs enough from the last
+// frame saved, is held until the page has settled and then handed to the near-duplicate
+// filter, so that a page is saved once it has loaded rather than frame by frame as it loads.
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,11 @@ constexpr double CAPTURE_INTERVAL_SEC = 0.2;
 constexpr double DIFF_MIN_FRACTION = 0.004;
 constexpr double BLUR_RADIUS = 0.4;
 constexpr bool SAVE_FIRST_FRAME = true;
+// A held frame is saved once the grabs after it show no further change for this long...
+constexpr double SETTLE_SEC = 0.6;
+// ...or, for a page that never settles (an animation, a carousel), this long after the change
+// that started the hold, so that a changing page still gives a shot this often.
+constexpr double MAX_HOLD_SEC = 2.0;
 
 // Whether the bounding box of every changed pixel, over the area both frames cover from
 // their top-left corners, covers at least DIFF_MIN_FRACTION of cur's full area.
@@ -40,8 +46,11 @@ class WebWatcher {
 
   // The thread's body, on the calling thread.
   void run();
-  // One cycle without the pause: false when the window is gone. Failures are raised.
+  // One cycle without the pause: false when the window is gone (a frame still held is saved
+  // first). Failures are raised.
   bool run_cycle();
+  // Saves the frame held for the page to settle, if any: what the body does when it stops.
+  void save_held_frame();
 
   WindowHandle hwnd() const;
   const std::filesystem::path& out_dir() const;

@@ -216,10 +216,18 @@ TEST_F(MainWindowTest, FolderThatCannotBeMadeLeavesATraceAndAUsableWindow) {
   EXPECT_TRUE(console.contains("  in browse_folder"));
   EXPECT_EQ(tracker::get_capture_directory(), before);
 
+  // The field still names the impossible folder: each start says so in a box and starts nothing.
   console.clear();
-  call({w_.action_buttons[0], "invoke"});  // the field still names the impossible folder
-  EXPECT_TRUE(console.contains("  in launch_desktop_mode"));
-  EXPECT_FALSE(eventually([&] { return desktop_runs_ > 0; }, std::chrono::milliseconds(300)))
+  call({w_.action_buttons[0], "invoke"});
+  call({w_.action_buttons[1], "invoke"});
+  EXPECT_FALSE(console.contains("Exception in Tk callback"));
+  auto shown = boxes();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const Box& box : shown) {
+    EXPECT_EQ(box.title, "Cannot Start");
+    EXPECT_EQ(box.text.rfind("The capture directory cannot be used:\n" + *next_folder_ + "\n\n", 0), 0u) << box.text;
+  }
+  EXPECT_FALSE(eventually([&] { return desktop_runs_ > 0 || web_runs_ > 0; }, std::chrono::milliseconds(300)))
       << "no thread may start";
   call({w_.mode_radios[1], "invoke"});
   EXPECT_EQ(tracker::get_screenshot_mode(), "always");
@@ -317,7 +325,11 @@ TEST_F(MainWindowTest, FailedExportsNeverTakeTheWindowDown) {
   set_field(w_.folder_entry, (cwd_ / "file" / "shots").string());
   ConsoleCapture console;
   call({w_.action_buttons[2], "invoke"});
-  EXPECT_TRUE(console.contains("  in on_export"));
+  EXPECT_FALSE(console.contains("Exception in Tk callback"));
+  shown = boxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].title, "Export Error");
+  EXPECT_NE(shown[1].text.find((cwd_ / "file" / "shots").string()), std::string::npos) << shown[1].text;
   call({w_.mode_radios[1], "invoke"});
   EXPECT_EQ(tracker::get_screenshot_mode(), "always");
 }

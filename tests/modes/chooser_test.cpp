@@ -124,6 +124,20 @@ TEST_F(ChooserTest, KeysGoToTheListFromTheStart) {
   EXPECT_EQ(answer(answer_f), std::nullopt);
 }
 
+TEST_F(ChooserTest, TypingReplacesThePreselectedTitle) {
+  fake->add_window({.title = "Editor"});
+  auto wanted = fake->add_window({.title = "x"});
+  fake->add_window({.title = "Top window"});
+  auto answer_f = open_chooser();
+  auto w = driver.wait_for_chooser();
+  ASSERT_TRUE(eventually([&] { return driver.tk({"focus"}) == w.combo; }));
+  clickory::testing::press_key("x");
+  EXPECT_TRUE(eventually([&] { return driver.tk({w.combo, "get"}) == "x"; }))
+      << "'" << driver.tk({w.combo, "get"}) << "'";
+  driver.press_start(w);
+  EXPECT_EQ(answer(answer_f), wanted);
+}
+
 TEST_F(ChooserTest, SameTitleChoosesTheTopmostAtListingTime) {
   fake->add_window({.title = "Editor"});
   auto higher = fake->add_window({.title = "Editor"});

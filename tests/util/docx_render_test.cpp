@@ -40,6 +40,16 @@ class DocxInLibreOffice : public ::testing::Test {
       fs::copy_file(pdf, fs::path(keep) / pdf.filename(), fs::copy_options::overwrite_existing);
     return page_count(testing::read_bytes(pdf));
   }
+  // The text of each page of the PDF that convert() made of `docx` (pdftotext, from poppler).
+  std::vector<std::string> page_texts(const fs::path& docx, int pages) {
+    std::vector<std::string> texts;
+    const fs::path pdf = dir / (docx.stem().string() + ".pdf");
+    for (int page = 1; page <= pages; ++page) {
+      const std::string n = std::to_string(page);
+      texts.push_back(testing::run_program({"pdftotext", "-f", n, "-l", n, "-layout", pdf.string(), "-"}));
+    }
+    return texts;
+  }
   // Page objects of the PDF ("/Type /Page", not the "/Pages" tree above them).
   static int page_count(const std::string& pdf) {
     static const std::regex page(R"(/Type\s*/Page(?![a-zA-Z]))");
@@ -91,6 +101,33 @@ TEST_F(DocxInLibreOffice, TallShotsFitThePageInBothReports) {
   set_message_box_handler(nullptr);
   // One shot after the other: the header's page, then a page per shot at most.
   EXPECT_LE(convert(dir / "tall_summary.docx"), kShots + 1);
+}
+
+// Each heading stands on the page of its picture, whose caption follows it there: a picture
+// too tall for the rest of the first page used to leave its heading behind.
+TEST_F(DocxInLibreOffice, EachHeadingAndDescriptionShareThePageOfTheirPicture) {
+  auto shots = tall_shots(4);
+  std::string long_text;
+  for (int i = 0; i < 12; ++i) long_text += "Enter the customer's number and press the lookup button once. ";
+  const std::vector<std::string> descriptions = {"Open the calculator.", "", long_text + "\nand a second line",
+                                                 "Press \"=\"."};
+  std::vector<ScreenshotRecord> records;
+  for (size_t i = 0; i < shots.size(); ++i) records.push_back({shots[i].string(), descriptions[i], true, i == 0});
+  const fs::path report = export_with_descriptions(records, captures.string(), "kept_together");
+  const int pages = convert(report);
+  EXPECT_EQ(pages, 4) << "the title block shares the first shot's page";
+  int found = 0;
+  for (const std::string& text : page_texts(report, pages)) {
+    for (size_t i = 0; i < shots.size(); ++i) {
+      if (text.find("Screenshot " + std::to_string(i + 1)) == std::string::npos) continue;
+      ++found;
+      EXPECT_NE(text.find("File: " + shots[i].filename().string()), std::string::npos)
+          << "Screenshot " << i + 1 << " is parted from its picture:\n" << text;
+      if (!descriptions[i].empty())
+        EXPECT_NE(text.find(descriptions[i].substr(0, 12)), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(found, 4);
 }
 
 }  // namespace

@@ -112,25 +112,91 @@ TEST_F(WatcherTest, BlinkingCursorGivesNoShotButTwoCornersDo) {
   paint(corners, 0, 0, 2, 2, 0);
   paint(corners, 638, 478, 640, 480, 0);
   show(corners);
-  cycles(w, 1);
+  cycles(w, 4);
   EXPECT_EQ(shots().size(), 2u);
 }
 
-TEST_F(WatcherTest, ChangeDuringTheCooldownIsSavedOnceItIsOver) {
+// Pages as a browser shows them while it loads: each step a change by the watcher's test.
+struct LoadingPages {
+  explicit LoadingPages(const RgbImage& page) : full(page) {
+    blank = flat_picture(page.width, page.height, 255, 255, 255);
+    partial = blank;
+    paint(partial, 40, 40, 400, 60, 20);
+    paint(full, 0, 300, 640, 400, 90);
+    message = full;
+    paint(message, 100, 100, 500, 200, 160);
+  }
+  RgbImage blank, partial, full, message;
+};
+
+TEST_F(WatcherTest, PageThatLoadsInStepsGivesOneShotOfTheSettledPage) {
+  LoadingPages pages(page);
   auto w = make();
-  ASSERT_TRUE(w.run_cycle());  // first frame saved at t = 0
-  manual_clock->advance(0.1);
-  RgbImage changed = page;
-  paint(changed, 0, 300, 640, 400, 90);
-  show(changed);
-  ASSERT_TRUE(w.run_cycle());  // t = 0.1: cooldown still runs
+  for (const RgbImage* step : {&pages.blank, &pages.partial, &pages.full}) {
+    show(*step);
+    cycles(w, 2);  // 0.4 s each, less than the settle time
+  }
+  EXPECT_TRUE(shots().empty());
+  cycles(w, 10);
+  ASSERT_EQ(shots().size(), 1u);
+  EXPECT_EQ(imaging::read_rgb(shots()[0]).pixels, imaging::gaussian_blur(pages.full, BLUR_RADIUS).pixels);
+}
+
+TEST_F(WatcherTest, SettledChangeIsSavedWithinTheSettleTimeAndAQuickSecondNavigationReplacesIt) {
+  LoadingPages pages(page);
+  auto w = make();
+  cycles(w, 4);
+  ASSERT_EQ(shots().size(), 1u);
+  show(pages.message);  // page A ...
+  cycles(w, 1);
+  show(pages.full);  // ... then page B 0.2 s later
+  cycles(w, 3);
   EXPECT_EQ(shots().size(), 1u);
-  manual_clock->advance(0.1);
-  ASSERT_TRUE(w.run_cycle());  // t = 0.2
-  EXPECT_EQ(shots().size(), 1u);
-  manual_clock->advance(0.1);
-  ASSERT_TRUE(w.run_cycle());  // t = 0.3
-  EXPECT_EQ(shots().size(), 2u);
+  cycles(w, 1);  // the settle time after B's arrival, plus one cycle at the most
+  ASSERT_EQ(shots().size(), 2u);
+  EXPECT_EQ(imaging::read_rgb(shots()[1]).pixels, imaging::gaussian_blur(pages.full, BLUR_RADIUS).pixels);
+}
+
+TEST_F(WatcherTest, PageThatNeverSettlesGivesAShotEveryTwoSeconds) {
+  auto w = make();
+  std::vector<WallTime> saved_at;
+  for (int i = 0; i < 36; ++i) {  // 7.2 s, a new slide every 0.4 s
+    RgbImage slide = page;
+    paint(slide, 0, 300, 640, 400, 10 + (i / 2) * 13 % 240);
+    show(slide);
+    auto before = shots().size();
+    ASSERT_TRUE(w.run_cycle());
+    if (shots().size() > before) saved_at.push_back(manual_clock->now());
+    manual_clock->advance(CAPTURE_INTERVAL_SEC);
+  }
+  // Each shot at most MAX_HOLD_SEC after the first slide change that followed the last one.
+  ASSERT_EQ(saved_at.size(), 3u);
+  for (size_t i = 1; i < saved_at.size(); ++i)
+    EXPECT_LE(std::chrono::duration<double>(saved_at[i] - saved_at[i - 1]).count(),
+              MAX_HOLD_SEC + 2 * CAPTURE_INTERVAL_SEC + 1e-3);
+}
+
+TEST_F(WatcherTest, FrameHeldWhenTheWindowClosesOrTheWatcherStopsIsSaved) {
+  LoadingPages pages(page);
+  {
+    auto w = make();
+    cycles(w, 4);
+    show(pages.message);
+    cycles(w, 1);  // held, still inside the filter's cooldown
+    fake->remove_window(hwnd);
+    EXPECT_FALSE(w.run_cycle());
+    ASSERT_EQ(shots().size(), 2u);
+    EXPECT_EQ(imaging::read_rgb(shots()[1]).pixels, imaging::gaussian_blur(pages.message, BLUR_RADIUS).pixels);
+  }
+  hwnd = fake->add_window(clickory::testing::fake_window("Example - Chromium", {0, 0, 640, 480}));
+  fake->set_foreground(hwnd);
+  show(pages.blank);
+  auto w = make();
+  cycles(w, 1);
+  w.stop();
+  w.run();  // leaves at once and saves what it holds
+  EXPECT_EQ(shots().size(), 3u);
+  EXPECT_TRUE(console->contains("[WEB] Session ended for hwnd=" + std::to_string(hwnd)));
 }
 
 TEST_F(WatcherTest, PageFlippingBetweenTwoStatesSavesEachOnce) {
@@ -139,14 +205,14 @@ TEST_F(WatcherTest, PageFlippingBetweenTwoStatesSavesEachOnce) {
   paint(other, 0, 300, 640, 400, 90);
   for (int i = 0; i < 6; ++i) {
     show(i % 2 ? other : page);
-    cycles(w, 2);
+    cycles(w, 4);
   }
   EXPECT_EQ(shots().size(), 2u);
 }
 
 TEST_F(WatcherTest, ResizedWindowIsComparedOverTheCommonArea) {
   auto w = make();
-  cycles(w, 1);
+  cycles(w, 4);
   RgbImage wide = flat_picture(800, 480, 240, 240, 240);
   paint(wide, 40, 40, 400, 60, 20);
   paint(wide, 640, 0, 800, 480, 0);  // the grown strip is new content
@@ -163,7 +229,7 @@ TEST_F(WatcherTest, MinimisedWindowFallsBackToItsOwnPicture) {
     win.printed = printed;
   });
   auto w = make();
-  cycles(w, 1);
+  cycles(w, 4);
   ASSERT_EQ(shots().size(), 1u);
   EXPECT_EQ(imaging::read_rgb(shots()[0]).pixels,
             imaging::gaussian_blur(printed, BLUR_RADIUS).pixels);
@@ -217,8 +283,10 @@ TEST_F(WatcherTest, FolderTroublesGiveALinePerShotAndTheWatcherGoesOn) {
     WebWatcher w(hwnd, folder, true, 0.25);
     trouble.make(folder, disk);
     for (int shot = 0; shot < 2; ++shot) {
-      console->clear();
       next_page();
+      ASSERT_TRUE(w.run_cycle()) << trouble.name;  // held until the page settles
+      manual_clock->advance(SETTLE_SEC);
+      console->clear();
       ASSERT_TRUE(w.run_cycle()) << trouble.name;
       auto lines = console->lines();
       ASSERT_EQ(lines.size(), 1u) << trouble.name;
@@ -227,8 +295,10 @@ TEST_F(WatcherTest, FolderTroublesGiveALinePerShotAndTheWatcherGoesOn) {
       EXPECT_TRUE(lines[0].ends_with(".png: " + trouble.words_for(folder))) << lines[0];
     }
     trouble.mend(folder, disk);
-    console->clear();
     next_page();
+    ASSERT_TRUE(w.run_cycle());
+    manual_clock->advance(SETTLE_SEC);
+    console->clear();
     ASSERT_TRUE(w.run_cycle());
     ASSERT_EQ(console->lines().size(), 1u) << trouble.name;
     EXPECT_EQ(console->lines()[0].rfind("[WEB][SCREENSHOT] Saved: ", 0), 0u) << console->lines()[0];

@@ -51,12 +51,11 @@ std::size_t saved_count(const std::vector<std::string>& lines) {
                        [](auto& l) { return l.rfind("[WEB][SCREENSHOT] Saved: ", 0) == 0; });
 }
 
-// "RGB (w, h)" as Pillow reads the file: an independent look at what we wrote.
-std::string pillow_mode_and_size(const std::string& path) {
-  std::string cmd =
-      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
-      " print(im.format, im.mode, im.size)\" '" +
-      path + "'";
+// What a line of Python prints about the image `im` that Pillow opened from `path`: an
+// independent look at what we wrote.
+std::string pillow_says(const std::string& expression, const std::string& path) {
+  std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
+                    " print(" + expression + ")\" '" + path + "'";
   FILE* pipe = popen(cmd.c_str(), "r");
   char line[128] = {0};
   if (pipe && fgets(line, sizeof line, pipe)) {
@@ -65,6 +64,22 @@ std::string pillow_mode_and_size(const std::string& path) {
   std::string s(line);
   while (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
+}
+
+// "PNG RGB (w, h)".
+std::string pillow_mode_and_size(const std::string& path) { return pillow_says("im.format, im.mode, im.size", path); }
+
+// The colour of the shot at the middle of its width, two thirds down: "r g b".
+std::string pillow_centre_colour(const std::string& path) {
+  return pillow_says("*im.convert('RGB').getpixel((im.width // 2, im.height * 2 // 3))", path);
+}
+
+std::vector<std::string> saved_paths(const std::vector<std::string>& lines) {
+  const std::string prefix = "[WEB][SCREENSHOT] Saved: ";
+  std::vector<std::string> out;
+  for (auto& l : lines)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+  return out;
 }
 
 class WebModeDesktopTest : public ::testing::Test {
@@ -108,7 +123,7 @@ class WebModeDesktopTest : public ::testing::Test {
   }
 
   // A browser session of the driver: its Chromium opens a window on the first page.
-  void open_driver_session() {
+  void open_driver_session(const std::string& first_page = page("Start", "#eee", "start")) {
     nlohmann::json chrome_args =
         clickory::testing::quiet_chromium_flags(tmp.path() / "driver-profile");
     chrome_args.push_back("--window-position=0,0");
@@ -119,7 +134,7 @@ class WebModeDesktopTest : public ::testing::Test {
          {"timeouts", {{"pageLoad", 20000}, {"script", 10000}}},
          {"goog:chromeOptions", {{"binary", clickory::testing::CHROMIUM}, {"args", chrome_args}}}});
     driver_client->set_timeouts(20000, 10000);
-    driver_client->navigate(clickory::testing::data_url(page("Start", "#eee", "start")));
+    driver_client->navigate(clickory::testing::data_url(first_page));
   }
 
   void start_web_mode_thread() {
@@ -214,6 +229,42 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
   EXPECT_NE(stopped, none);
   EXPECT_TRUE(console->lines_starting("[WEB][WATCHER ERROR]").empty());
   EXPECT_TRUE(console->lines_starting("[ERROR]").empty());
+}
+
+// A new driver window passes through a loading frame and an empty tab before its page: only
+// the page, once settled, is saved. A message shown for a second is saved before it goes.
+TEST_F(WebModeDesktopTest, DriverWindowGivesOneShotOfItsSettledPageAndAShortMessageIsKept) {
+  start_web_mode_thread();
+  start_driver();
+  ASSERT_TRUE(
+      console->wait_for_line("[AUTO] WebDriver detected. Tracking NEW browser windows only."));
+  open_driver_session(page("Orders", "rgb(40,90,200)", "orders"));
+  ASSERT_TRUE(console->wait_for_line("[AUTO] Start watcher for hwnd=", 20s, true));
+  const WindowHandle hwnd = watched().front();
+  platform::current()->activate_window(hwnd);
+
+  const std::string orders = "40 90 200";
+  auto shots_of_orders = [&] {
+    auto shots = saved_paths(console->lines());
+    return std::count_if(shots.begin(), shots.end(), [&](auto& p) { return pillow_centre_colour(p) == orders; });
+  };
+  ASSERT_TRUE(eventually([&] { return shots_of_orders() > 0; }, 20s));
+  // Ten cycles past the settle time go by without a further shot.
+  std::this_thread::sleep_for(std::chrono::duration<double>(SETTLE_SEC + 10 * CAPTURE_INTERVAL_SEC));
+  auto shots = saved_paths(console->lines());
+  EXPECT_EQ(shots_of_orders(), 1) << "one shot of the loaded page, none of its loading frames";
+  // Before the driver goes to the page the browser shows a start page of its own; on a busy
+  // machine it may stand still longer than the settle time and so earn a shot of its own.
+  ASSERT_LE(shots.size(), 2u) << "the browser's passing frames are not saved";
+  std::cout << "[ INFO     ] " << shots.size() << " shot(s) before the page changed\n";
+
+  driver_client->execute_script(to_state("rgb(200,40,40)", "Saved!") +
+                                "setTimeout(function(){" + to_state("rgb(40,160,60)", "next") + "}, 1000);");
+  const std::size_t before = shots.size();
+  ASSERT_TRUE(console->wait_until([&](auto& lines) { return saved_count(lines) >= before + 2; }, 15s));
+  shots = saved_paths(console->lines());
+  EXPECT_EQ(pillow_centre_colour(shots[before]), "200 40 40") << "the message shown for a second";
+  EXPECT_EQ(pillow_centre_colour(shots[before + 1]), "40 160 60");
 }
 
 // The driver and its first window are both there at the first scan: the window is the
