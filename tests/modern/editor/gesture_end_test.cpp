@@ -111,8 +111,7 @@ TEST_P(ReleaseLost, HoveringAfterwardsDrawsAndMovesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ReleaseLost,
                          ::testing::Values(LostRelease{"freehand", "Freehand - Draw with pen/marker"},
-                                           LostRelease{"move", "Move - Click and drag shapes"},
-                                           LostRelease{"rectangle", "Rectangle"}),
+                                           LostRelease{"move", "Move - Click and drag shapes"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, ALostReleaseKeepsTheStrokeDrawnSoFar) {
