@@ -1,9 +1,12 @@
 // Opening the preview-and-edit screen over 300 screenshots of 1920x1080, side by side in one
 // run with the floor: decoding the same files into 400-pixel-wide thumbnails with libvips on
 // every core. Each run happens in a fresh child process (no warm caches but the OS's file
-// cache, which both sides share). Prints medians, the ratio, the memory the screen holds
-// and the time of each scroll step through all cards.
+// cache, which both sides share). Prints medians, the ratios, the memory the screen holds
+// and the time of each scroll step through all cards. The first screenful (the window shown
+// with the cards in view, their thumbnails in) is set beside the floor of decoding just
+// those files.
 // Run: build-dir/bench/preview/preview_bench [work-dir]
+// CLICKORY_BENCH_RUNS sets the runs (5), CLICKORY_BENCH_SHOTS the screenshots (300).
 #include "imaging/vips_image.h"  // GLib before Qt
 
 #include <sys/resource.h>
@@ -36,12 +39,14 @@ using modern::QtPreviewEditScreen;
 
 namespace {
 
-constexpr int SHOTS = 300;
+int SHOTS = 300;  // CLICKORY_BENCH_SHOTS overrides
 int RUNS = 5;  // CLICKORY_BENCH_RUNS overrides
 
 struct Sample {
   double seconds = 0;        // until every card shows its thumbnail
-  double first_shown = 0;    // until the window is shown with its cards
+  double first_shown = 0;    // until the window is shown with its first cards
+  double first_screenful = 0;  // until the cards in view show their thumbnails
+  int in_view = 0;             // how many cards that is
   double rss_mb = 0;         // resident growth while the screen is open
   double peak_mb = 0;        // peak resident growth
   double widgets_mb = 0;     // resident growth once the cards are built (thumbnails under way)
@@ -121,10 +126,16 @@ std::vector<fs::path> shot_files(const fs::path& dir) {
   return files;
 }
 
-Sample floor_run(const fs::path& dir) {
+// libvips thumbnails of the files on every core; with `first` > 0 only the first ones in
+// name order (the screen's order here, as the files were written in that order).
+Sample floor_run(const fs::path& dir, int first = 0) {
   imaging::ensure_vips();
-  std::vector<fs::path> files = shot_files(dir);
   double start = now_s();
+  std::vector<fs::path> files = shot_files(dir);
+  if (first > 0) {
+    std::sort(files.begin(), files.end());
+    files.resize(std::min<size_t>(files.size(), first));
+  }
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
@@ -169,6 +180,22 @@ Sample our_run(const fs::path& dir) {
   screen.show();
   QCoreApplication::processEvents();
   s.first_shown = now_s() - start;
+  auto in_view = [&] {
+    std::vector<modern::ScreenshotPreviewFrame*> cards;
+    for (auto* card : screen.screenshot_frames)
+      if (!card->visibleRegion().isEmpty()) cards.push_back(card);
+    return cards;
+  };
+  for (;;) {
+    auto cards = in_view();
+    if (!cards.empty() && std::none_of(cards.begin(), cards.end(), [](auto* c) { return c->thumbnail_pending(); })) {
+      s.in_view = static_cast<int>(cards.size());
+      break;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  }
+  screen.repaint();
+  s.first_screenful = now_s() - start;
   if (screen.thumbnails_pending()) {
     QEventLoop loop;
     QObject::connect(&screen, &QtPreviewEditScreen::thumbnails_loaded, &loop, &QEventLoop::quit);
@@ -189,20 +216,26 @@ Sample our_run(const fs::path& dir) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (const char* runs = getenv("CLICKORY_BENCH_RUNS")) RUNS = std::max(1, atoi(runs));
+  if (const char* shots = getenv("CLICKORY_BENCH_SHOTS")) SHOTS = std::max(1, atoi(shots));
   fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "clickory-preview-bench";
   // Qt is started only inside children, so every run begins with a fresh process.
   in_child([&] {
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
-    write_shots(dir / "captures");
+    write_shots(dir / ("captures-" + std::to_string(SHOTS)));
     return Sample{};
   });
-  std::vector<double> floor, ours, shown, rss, peak, widgets, scroll_median, scroll_max;
+  const fs::path captures = dir / ("captures-" + std::to_string(SHOTS));
+  std::vector<double> floor, ours, shown, screenful, screenful_floor, rss, peak, widgets, scroll_median, scroll_max;
+  int in_view = 0;
   for (int run = 0; run < RUNS; ++run) {
-    floor.push_back(in_child([&] { return floor_run(dir / "captures"); }).seconds);
-    Sample s = in_child([&] { return our_run(dir / "captures"); });
+    floor.push_back(in_child([&] { return floor_run(captures); }).seconds);
+    Sample s = in_child([&] { return our_run(captures); });
+    in_view = s.in_view;
+    screenful_floor.push_back(in_child([&] { return floor_run(captures, s.in_view); }).seconds);
     ours.push_back(s.seconds);
     shown.push_back(s.first_shown);
+    screenful.push_back(s.first_screenful);
     rss.push_back(s.rss_mb);
     peak.push_back(s.peak_mb);
     widgets.push_back(s.widgets_mb);
@@ -213,10 +246,15 @@ int main(int argc, char** argv) {
   std::printf("preview screen over %d screenshots of 1920x1080, %u cores, median of %d runs\n", SHOTS,
               std::thread::hardware_concurrency(), RUNS);
   std::printf("  floor (libvips thumbnails, every core)   %7.3f s\n", f);
-  std::printf("  ours: shown with first cards             %7.3f s\n", median(shown));
+  double sf = median(screenful_floor), so = median(screenful);
+  std::printf("  floor: the %d thumbnails of a screenful    %7.3f s\n", in_view, sf);
+  std::printf("  ours: window shown with its first cards  %7.3f s\n", median(shown));
+  std::printf("  ours: first screenful with thumbnails    %7.3f s   ratio %.2f (goal: within 0.500 s)\n", so,
+              so / sf);
   std::printf("  ours: every card with its thumbnail      %7.3f s   ratio %.2f (limit 1.30)\n", o, o / f);
-  std::printf("  memory while open: resident +%.1f MB, peak +%.1f MB (limit 150 MB); cards built: +%.1f MB\n",
-              median(rss), median(peak), median(widgets));
+  std::printf("  memory while open: resident +%.1f MB (%.3f MB a shot), peak +%.1f MB (limit 150 MB at 300, "
+              "then 0.2 MB a shot); first cards built: +%.1f MB\n",
+              median(rss), median(rss) / SHOTS, median(peak), median(widgets));
   std::printf("  scrolling, half a page per step: median %.2f ms, worst %.2f ms\n", median(scroll_median),
               median(scroll_max));
   return 0;

@@ -95,6 +95,9 @@ ImageEditorDialog::ImageEditorDialog(const QString& image_path, QWidget* parent)
   layout->addWidget(build_toolbar());
   layout->addWidget(build_canvas_area(), 1);
   layout->addWidget(build_bottom_row());
+  // A dialog makes its first button the default, so Return in the Width or Transparency box
+  // would press Pen; Return here confirms the box and nothing else.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
 }
 
 int ImageEditorDialog::exec() {

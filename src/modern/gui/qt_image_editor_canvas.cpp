@@ -9,7 +9,11 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+#include "common/console.h"
 
 namespace clickory::modern {
 
@@ -79,15 +83,27 @@ QString ImageEditorCanvas::current_tool() const {
   return shape_tool_.isEmpty() ? drawing_mode_ : shape_tool_;
 }
 
+// Undo and clear can come mid-gesture (from the keyboard, with the button still down): the
+// gesture ends first, so no drag goes on with a shape that is gone and no half-drawn stroke
+// comes back at the release.
 void ImageEditorCanvas::undo() {
-  if (shapes_.empty()) return;
-  shapes_.pop_back();
+  end_gesture();
+  if (!shapes_.empty()) shapes_.pop_back();
   redraw();
 }
 
 void ImageEditorCanvas::clear() {
+  end_gesture();
   shapes_.clear();
   redraw();
+}
+
+void ImageEditorCanvas::end_gesture() {
+  end_live_stroke();
+  drawing_ = false;
+  current_stroke_points_.clear();
+  selected_shape_index_.reset();
+  preview_end_point_.reset();
 }
 
 void ImageEditorCanvas::redraw() {
@@ -122,6 +138,12 @@ void ImageEditorCanvas::redraw_region(const QRect& area) {
 
 bool ImageEditorCanvas::save(const QString& output_path) {
   const QByteArray format = QFileInfo(output_path).suffix().toLower().toLatin1();
+  // The review screen, the reports and the animation order shots by modification time, so a
+  // shot written over keeps the time it was taken at.
+  const std::filesystem::path target = output_path.toStdString();
+  std::error_code ec;
+  const auto taken = std::filesystem::last_write_time(target, ec);
+  const bool keep_time = !ec;
   QSaveFile file(output_path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   QImageWriter writer(&file, format);
@@ -131,7 +153,14 @@ bool ImageEditorCanvas::save(const QString& output_path) {
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  if (!file.commit()) return false;
+  if (keep_time) {
+    std::filesystem::last_write_time(target, taken, ec);
+    if (ec)
+      console::line("[EDIT] ERROR: could not keep the modification time of " + target.string() + ": " +
+                    ec.message());
+  }
+  return true;
 }
 
 bool ImageEditorCanvas::shaping() const { return PREVIEW_TOOLS.contains(shape_tool_); }
@@ -166,6 +195,12 @@ void ImageEditorCanvas::add_text_at(QPoint pos) {
 void ImageEditorCanvas::mouseMoveEvent(QMouseEvent* event) {
   if (!drawing_) return;
   const QPoint pos = event->position().toPoint();
+  // The release went elsewhere (a modal box opened mid-drag): the gesture ends where the
+  // pointer was last seen with the button down, as that release would have ended it.
+  if (!(event->buttons() & Qt::LeftButton)) {
+    finish_gesture(shaping() && preview_end_point_ ? *preview_end_point_ : last_point_);
+    return;
+  }
   if (shape_tool_ == "move") {
     if (selected_shape_index_) move_selected(pos);
   } else if (shape_tool_.isEmpty()) {
@@ -198,7 +233,10 @@ void ImageEditorCanvas::move_selected(QPoint to) {
 
 void ImageEditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !drawing_) return;
-  const QPoint end = event->position().toPoint();
+  finish_gesture(event->position().toPoint());
+}
+
+void ImageEditorCanvas::finish_gesture(QPoint end) {
   end_live_stroke();
   if (shape_tool_.isEmpty()) {
     if (current_stroke_points_.size() > 1) {

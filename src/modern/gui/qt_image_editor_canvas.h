@@ -69,6 +69,10 @@ class ImageEditorCanvas : public QLabel {
   void paint_preview(QPainter& painter) const;
   void paint_live_segment(QPoint to);
   void end_live_stroke();
+  // Drops the gesture under way: no stroke, preview or selection is left.
+  void end_gesture();
+  // What a left release at `end` does: appends the stroke or shape, ends the gesture.
+  void finish_gesture(QPoint end);
   void move_selected(QPoint to);
   void redraw_region(const QRect& area);
 

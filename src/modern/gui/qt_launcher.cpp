@@ -247,20 +247,28 @@ void QtMainWindow::_center_window() {
   move(frame.topLeft());
 }
 
-// Where the system's fonts are wider than the ones the layout was drawn for, the cards and
-// the row of buttons need more than the initial width; the window then opens wide enough
-// to show them whole (within the screen) instead of cutting them off behind a scroll bar.
+// Where the system's fonts are larger than the ones the layout was drawn for, the cards and
+// the row of buttons need more than the initial size; the window then opens wide and tall
+// enough to show them whole (within the screen) instead of behind a scroll bar.
 void QtMainWindow::_widen_to_fit_content() {
   auto* scroll = centralWidget() ? centralWidget()->findChild<QScrollArea*>() : nullptr;
   if (scroll == nullptr || scroll->widget() == nullptr) return;
+  centralWidget()->ensurePolished();
   scroll->widget()->ensurePolished();
-  const int needed = scroll->widget()->minimumSizeHint().width() +
-                     scroll->verticalScrollBar()->sizeHint().width();
-  int limit = needed;
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    limit = std::min(needed, screen->availableGeometry().width());
-  if (limit <= width()) return;
-  resize(limit, height());
+  const QSize content = scroll->widget()->minimumSizeHint();
+  int needed_width = content.width() + scroll->verticalScrollBar()->sizeHint().width();
+  // Everything around the scroll area (the header) plus the content at its full height.
+  int needed_height = centralWidget()->minimumSizeHint().height() - scroll->minimumSizeHint().height() +
+                      content.height();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect available = screen->availableGeometry();
+    needed_width = std::min(needed_width, available.width());
+    // The title bar and frame take their share of the screen's height too.
+    needed_height = std::min(needed_height, available.height() - (frameGeometry().height() - height()));
+  }
+  const QSize size(std::max(width(), needed_width), std::max(height(), needed_height));
+  if (size == this->size()) return;
+  resize(size);
   _center_window();
 }
 
@@ -518,8 +526,9 @@ void QtMainWindow::_preview_and_edit() {
 void QtMainWindow::_export_with_custom_data(const std::vector<ScreenshotRecord>& export_data,
                                             const std::optional<std::string>& report_name,
                                             const std::string& export_mode) {
+  std::string written;
   try {
-    services_.export_word_report(export_data, _capture_dir_from_field(), report_name);
+    written = services_.export_word_report(export_data, _capture_dir_from_field(), report_name);
   } catch (const std::exception& e) {
     QMessageBox::critical(this, "Export Failed",
                           QString("Failed to export report: %1").arg(to_qt(e.what())));
@@ -527,9 +536,10 @@ void QtMainWindow::_export_with_custom_data(const std::vector<ScreenshotRecord>&
   }
   const char* kind = export_mode == "marked" ? "marked screenshots" : "all screenshots";
   QMessageBox::information(this, "Export Successful",
-                           QString("Successfully exported %1 %2 with descriptions!")
+                           QString("Successfully exported %1 %2 with descriptions!\n%3")
                                .arg(export_data.size())
-                               .arg(kind));
+                               .arg(kind)
+                               .arg(to_qt(written)));
 }
 
 void QtMainWindow::_export_report() {

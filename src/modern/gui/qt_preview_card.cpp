@@ -5,18 +5,21 @@
 #include <filesystem>
 #include <typeinfo>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/console.h"
 #include "modern/gui/qt_image_editor.h"
 #include "modern/gui/qt_preview_thumbnail.h"
 #include "modern/styles/fonts.h"
+#include "util/sidecar.h"
 
 namespace clickory::modern {
 namespace {
@@ -49,6 +52,11 @@ EditorLauncher& editor_launcher_override() {
   return launcher;
 }
 
+std::chrono::milliseconds& description_save_pause() {
+  static std::chrono::milliseconds pause = ScreenshotPreviewFrame::DESCRIPTION_SAVE_PAUSE;
+  return pause;
+}
+
 EditorOutcome run_image_editor(const QString& image_path, QWidget* parent) {
   console::line("[EDIT] Creating ImageEditorDialog...");
   ImageEditorDialog dialog(image_path, parent);
@@ -63,6 +71,7 @@ QPushButton* make_button(const QString& text, const char* style, int height, QWi
   button->setFixedHeight(height);
   button->setStyleSheet(style);
   button->setCursor(Qt::PointingHandCursor);
+  button->setAutoDefault(false);  // the screen has no default button, Return presses nothing
   return button;
 }
 
@@ -103,10 +112,43 @@ ScreenshotPreviewFrame::ScreenshotPreviewFrame(const std::string& screenshot_pat
   _start_thumbnail_load();
 }
 
-ScreenshotPreviewFrame::~ScreenshotPreviewFrame() { load_cancelled_->store(true); }
+ScreenshotPreviewFrame::~ScreenshotPreviewFrame() {
+  load_cancelled_->store(true);
+  description_edit->removeEventFilter(this);
+  if (description_save_pending()) save_description();
+}
 
 void ScreenshotPreviewFrame::set_editor_launcher(EditorLauncher launcher) {
   editor_launcher_override() = std::move(launcher);
+}
+
+void ScreenshotPreviewFrame::set_description_save_pause(std::chrono::milliseconds pause) {
+  description_save_pause() = pause > std::chrono::milliseconds::zero() ? pause : DESCRIPTION_SAVE_PAUSE;
+}
+
+bool ScreenshotPreviewFrame::description_save_pending() const { return description_timer_->isActive(); }
+
+void ScreenshotPreviewFrame::save_description() {
+  description_timer_->stop();
+  std::string text = description_edit->toPlainText().toStdString();
+  if (text == saved_description_) return;
+  try {
+    util::write_sidecar_text(screenshot_path, text);
+    saved_description_ = std::move(text);
+    save_failing_ = false;
+  } catch (const std::exception& e) {
+    if (!save_failing_)
+      console::line("[PREVIEW ERROR] Could not save the description of " +
+                    std::filesystem::path(screenshot_path).filename().string() + ": " + e.what() +
+                    " (it stays in the card)");
+    save_failing_ = true;
+  }
+}
+
+// Leaving the description box saves it at once; the pause is only for typing.
+bool ScreenshotPreviewFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == description_edit && event->type() == QEvent::FocusOut) save_description();
+  return QWidget::eventFilter(watched, event);
 }
 
 QFrame* ScreenshotPreviewFrame::_build_left_column() {
@@ -167,7 +209,13 @@ QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracte
   description_edit->setMinimumWidth(400);
   description_edit->setStyleSheet(DESCRIPTION_STYLE);
   if (!extracted_text.empty()) description_edit->setPlainText(QString::fromStdString(extracted_text));
+  saved_description_ = description_edit->toPlainText().toStdString();
   connect(description_edit, &QTextEdit::textChanged, this, &ScreenshotPreviewFrame::_on_text_changed);
+  description_edit->installEventFilter(this);
+  description_timer_ = new QTimer(this);
+  description_timer_->setSingleShot(true);
+  description_timer_->setInterval(description_save_pause());
+  connect(description_timer_, &QTimer::timeout, this, &ScreenshotPreviewFrame::save_description);
   column->addWidget(description_edit);
   column->addStretch();
   return container;
@@ -202,6 +250,7 @@ void ScreenshotPreviewFrame::_on_mark_changed(int state) {
 }
 
 void ScreenshotPreviewFrame::_on_text_changed() {
+  description_timer_->start();
   is_edited = true;
   _update_status();
   emit edited(QString::fromStdString(screenshot_path));

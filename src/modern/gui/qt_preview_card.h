@@ -3,6 +3,7 @@
 // Delete, the export mark, a status line and the description.
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 
 class QLabel;
 class QTextEdit;
+class QTimer;
 
 namespace clickory::modern {
 
@@ -65,6 +67,18 @@ class ScreenshotPreviewFrame : public QWidget {
   // Replaces the editor for every card (nullptr restores the real one). Tests only.
   static void set_editor_launcher(EditorLauncher launcher);
 
+  // How long typing must pause before the description goes to the image's sidecar.
+  static constexpr std::chrono::milliseconds DESCRIPTION_SAVE_PAUSE{700};
+  // Changes that pause for cards made from now on (a zero or negative value restores the
+  // usual one). Tests only.
+  static void set_description_save_pause(std::chrono::milliseconds pause);
+
+  // Writes the description to the sidecar now if it differs from what is there; a failure
+  // gives one "[PREVIEW ERROR]" line and the text stays in the card.
+  void save_description();
+  // Whether typed text still waits for its pause to end.
+  bool description_save_pending() const;
+
   const std::string screenshot_path;
   bool is_marked = true;
   bool is_edited = false;
@@ -85,6 +99,7 @@ class ScreenshotPreviewFrame : public QWidget {
   void _show_thumbnail(const std::optional<Thumbnail>& thumb);
   void _on_mark_changed(int state);
   void _on_text_changed();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void _on_delete_clicked();
   void _update_status();
   void _edit_image();
@@ -92,6 +107,9 @@ class ScreenshotPreviewFrame : public QWidget {
 
   std::shared_ptr<std::atomic<bool>> load_cancelled_;
   bool thumbnail_pending_ = false;
+  QTimer* description_timer_ = nullptr;
+  std::string saved_description_;  // as the sidecar holds it
+  bool save_failing_ = false;      // said once; said again only after a save succeeded
 };
 
 }  // namespace clickory::modern

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/console.h"
@@ -68,6 +69,8 @@ QPushButton* make_button(const ButtonLook& look) {
   button->setFixedHeight(look.height);
   button->setMinimumWidth(look.min_width);
   button->setCursor(Qt::PointingHandCursor);
+  // No default button: Return on a focused mark would otherwise press "✓ Select All".
+  button->setAutoDefault(false);
   QString padding = look.height == 35 ? "5px 10px" : "10px 20px";
   QString style = QString("QPushButton { background-color: %1; color: white; border: none; border-radius: 4px;"
                           " padding: %2; font-weight: 600; } QPushButton:hover { background-color: %3; }")
@@ -220,17 +223,62 @@ void QtPreviewEditScreen::_load_screenshots() {
     content_layout_->removeWidget(info_label);
     delete info_label;
     info_label = nullptr;
-    for (size_t i = 0; i < images.size(); ++i) {
-      console::line("[PREVIEW] Loading screenshot " + std::to_string(i + 1) + "/" + std::to_string(images.size()) +
-                    ": " + images[i].filename().string());
-      _add_card(images[i]);
-    }
-    console::line("[PREVIEW] Successfully loaded " + std::to_string(images.size()) + " screenshots");
-    _update_stats();
+    images_ = std::move(images);
+    while (cards_made_ < images_.size() && cards_made_ < FIRST_CARDS) _add_next_card();
   } catch (const std::exception& e) {
     console::line(std::string("[PREVIEW ERROR] ") + e.what());
     console::line("  " + failure_kind(e) + " in QtPreviewEditScreen::_load_screenshots");
     if (info_label) info_label->setText(QString::fromUtf8("Error loading screenshots: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  if (images_.empty()) return;
+  if (cards_made_ == images_.size()) {
+    _load_next_cards();
+    return;
+  }
+  // The rest are made between events, so the screen shows at once and stays responsive.
+  load_timer_ = new QTimer(this);
+  connect(load_timer_, &QTimer::timeout, this, &QtPreviewEditScreen::_load_next_cards);
+  load_timer_->start(0);
+}
+
+// One slice of the remaining cards per turn of the event loop, short enough that input and
+// painting never wait long; the last turn ends the loading as the first one would have.
+void QtPreviewEditScreen::_load_next_cards() {
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + milliseconds(15);
+  while (cards_made_ < images_.size() && steady_clock::now() < until) _add_next_card();
+  if (cards_made_ < images_.size()) {
+    _update_stats();
+    return;
+  }
+  if (load_timer_) load_timer_->stop();
+  if (images_.empty()) return;
+  console::line("[PREVIEW] Successfully loaded " + std::to_string(images_.size()) + " screenshots");
+  images_.clear();
+  cards_made_ = 0;
+  _update_stats();
+  if (!thumbnails_pending()) emit thumbnails_loaded();
+}
+
+void QtPreviewEditScreen::finish_loading() {
+  while (cards_made_ < images_.size()) _add_next_card();
+  _load_next_cards();
+}
+
+void QtPreviewEditScreen::_add_next_card() {
+  const size_t i = cards_made_++;
+  try {
+    console::line("[PREVIEW] Loading screenshot " + std::to_string(i + 1) + "/" + std::to_string(images_.size()) +
+                  ": " + images_[i].filename().string());
+    _add_card(images_[i]);
+  } catch (const std::exception& e) {
+    // As when every card was made at once: the loading stops, the cards made so far stay.
+    console::line(std::string("[PREVIEW ERROR] ") + e.what());
+    console::line("  " + failure_kind(e) + " in QtPreviewEditScreen::_load_screenshots");
+    images_.clear();
+    cards_made_ = 0;
+    if (load_timer_) load_timer_->stop();
   }
 }
 
@@ -246,8 +294,15 @@ void QtPreviewEditScreen::_add_card(const fs::path& image) {
 }
 
 bool QtPreviewEditScreen::thumbnails_pending() const {
+  if (cards_made_ < images_.size()) return true;
   return std::any_of(screenshot_frames.begin(), screenshot_frames.end(),
                      [](const ScreenshotPreviewFrame* card) { return card->thumbnail_pending(); });
+}
+
+void QtPreviewEditScreen::done(int result) {
+  if (load_timer_) load_timer_->stop();
+  for (ScreenshotPreviewFrame* card : screenshot_frames) card->save_description();
+  QDialog::done(result);
 }
 
 void QtPreviewEditScreen::_on_thumbnail_loaded() {
@@ -266,12 +321,14 @@ void QtPreviewEditScreen::_update_stats() {
 }
 
 void QtPreviewEditScreen::_select_all() {
+  finish_loading();
   for (ScreenshotPreviewFrame* card : screenshot_frames) card->mark_checkbox->setChecked(true);
   console::line("[PREVIEW] Selected all " + std::to_string(screenshot_frames.size()) + " screenshots");
   _update_stats();
 }
 
 void QtPreviewEditScreen::_deselect_all() {
+  finish_loading();
   for (ScreenshotPreviewFrame* card : screenshot_frames) card->mark_checkbox->setChecked(false);
   console::line("[PREVIEW] Deselected all screenshots");
   _update_stats();
@@ -295,7 +352,8 @@ void QtPreviewEditScreen::_on_delete(ScreenshotPreviewFrame* card) {
   console::line("[PREVIEW] Deleted screenshot: " + path);
 }
 
-std::vector<ScreenshotRecord> QtPreviewEditScreen::_records(bool marked_only) const {
+std::vector<ScreenshotRecord> QtPreviewEditScreen::_records(bool marked_only) {
+  finish_loading();
   std::vector<ScreenshotRecord> records;
   for (const ScreenshotPreviewFrame* card : screenshot_frames)
     if (!marked_only || card->is_marked) records.push_back(card->get_data());

@@ -44,8 +44,18 @@ class QtPreviewEditScreen : public QDialog {
   // The records and mode set by an export button; empty and absent until then.
   std::pair<std::vector<ScreenshotRecord>, std::optional<std::string>> get_export_data() const;
 
-  // Whether some card still waits for its thumbnail.
+  // Whether some card is still to be made or still waits for its thumbnail.
   bool thumbnails_pending() const;
+
+  // How many cards are made before the screen first shows: more than a screenful. The rest
+  // follow a few at a time while the screen is open, in order.
+  static constexpr size_t FIRST_CARDS = 4;
+  // Makes every card not yet made (an export or select-all needs them all).
+  void finish_loading();
+
+  // However the screen closes (an export, Cancel, Escape, the window button), every
+  // description typed is in its sidecar first.
+  void done(int result) override;
 
   const std::string capture_dir;
   const WallTime session_start_time;
@@ -64,18 +74,24 @@ class QtPreviewEditScreen : public QDialog {
   QWidget* _build_content();
   QWidget* _build_footer();
   void _load_screenshots();
+  void _load_next_cards();
+  void _add_next_card();
   void _add_card(const std::filesystem::path& image);
   void _on_thumbnail_loaded();
   void _update_stats();
   void _select_all();
   void _deselect_all();
   void _on_delete(ScreenshotPreviewFrame* card);
-  std::vector<ScreenshotRecord> _records(bool marked_only) const;
+  std::vector<ScreenshotRecord> _records(bool marked_only);
   void _export_marked();
   void _export_all();
   void _export_animation();
 
   QVBoxLayout* content_layout_ = nullptr;
+  // The images whose cards are still to be made, and how many were made already.
+  std::vector<std::filesystem::path> images_;
+  size_t cards_made_ = 0;
+  class QTimer* load_timer_ = nullptr;
 };
 
 }  // namespace clickory::modern

@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "editor_fixture.h"
+#include "platform/file_times.h"
 
 namespace clickory::modern::testing {
 namespace {
@@ -169,13 +170,18 @@ TEST_F(EditorTest, SaveWithoutAnnotationsRewritesTheFileAndAccepts) {
   const auto before = fs::last_write_time(shot_path());
   const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(shot_path(), mode);
+  const std::optional<double> created = platform::file_creation_time(shot_path());
+  ASSERT_TRUE(created);
   click_when_open(SAVE);
   auto seen = answer_message_box(QMessageBox::Ok);
   EXPECT_EQ(editor->exec(), QDialog::Accepted);
   EXPECT_TRUE(seen->answered);
   EXPECT_EQ(seen->text, "Screenshot annotations saved successfully!");
   EXPECT_TRUE(editor->edited);
-  EXPECT_GT(fs::last_write_time(shot_path()), before);
+  // A new file took the old one's place, with the time the shot was taken at, so every
+  // list ordered by that time keeps its order.
+  EXPECT_GT(platform::file_creation_time(shot_path()).value_or(0), *created);
+  EXPECT_EQ(fs::last_write_time(shot_path()), before);
   EXPECT_EQ(fs::status(shot_path()).permissions(), mode) << "the replacement keeps the mode";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   const PillowView view = read_with_pillow(shot_path(), {{5, 5}});

@@ -173,9 +173,9 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, TextsAndSizes) {
   EXPECT_EQ(window_->windowTitle(), "Clickory - Every Step on Record");
   EXPECT_EQ(window_->minimumSize(), QSize(800, 600));
-  // Wider only where the system's fonts need more room than the layout was drawn for.
+  // Larger only where the system's fonts need more room than the layout was drawn for.
   EXPECT_GE(window_->width(), 950);
-  EXPECT_EQ(window_->height(), 750);
+  EXPECT_GE(window_->height(), 750);
   std::vector<QString> labels;
   for (auto* l : window_->findChildren<QLabel*>()) labels.push_back(l->text());
   for (const char* text : {"Clickory", "Every Step on Record", "Capture Directory:",
@@ -419,7 +419,9 @@ TEST_F(MainWindowTest, PreviewReadsTheSettingsAndReportGoesBelowTheField) {
   EXPECT_EQ(word_reports_[0].name, "run1");
   ASSERT_EQ(answers.boxes.size(), 1u);
   EXPECT_EQ(answers.boxes[0].title, "Export Successful");
-  EXPECT_EQ(answers.boxes[0].text, "Successfully exported 3 marked screenshots with descriptions!");
+  EXPECT_EQ(answers.boxes[0].text.toStdString(),
+            "Successfully exported 3 marked screenshots with descriptions!\n" + (dir_ / "browsed").string() +
+                "/report.docx");
 }
 
 TEST_F(MainWindowTest, PreviewOutcomes) {
@@ -452,7 +454,10 @@ TEST_F(MainWindowTest, PreviewOutcomes) {
     }
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0].title, c.title);
-    EXPECT_EQ(answers.boxes[0].text, c.text);
+    // A report that was written is named on the line below, as the command line names it.
+    std::string text = c.text;
+    if (!c.failure) text += "\n" + (dir_ / "start").string() + "/report.docx";
+    EXPECT_EQ(answers.boxes[0].text.toStdString(), text);
   }
 }
 

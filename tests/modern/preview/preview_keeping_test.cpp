@@ -1,0 +1,278 @@
+// Nothing the user did on the review screen is lost: keys that used to throw work away,
+// descriptions kept in the sidecar files, and the order of the shots after an annotation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include "modern/gui/qt_image_editor.h"
+#include "preview_fixture.h"
+#include "util/sidecar.h"
+
+namespace clickory::modern {
+namespace {
+
+namespace fs = std::filesystem;
+using clickory::testing::button_with_text;
+using clickory::testing::click;
+using clickory::testing::ModalScript;
+
+// The sidecar as Python's json module reads it, printed back as sorted JSON; "" when absent.
+std::string sidecar_as_python_reads_it(const fs::path& image) {
+  fs::path file = util::sidecar_path(image);
+  if (!fs::exists(file)) return "";
+  int status = -1;
+  std::string out = clickory::testing::run_program(
+      {"python3", "-c", "import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8')), "
+                        "sort_keys=True, ensure_ascii=False))",
+       file.string()},
+      &status);
+  EXPECT_EQ(status, 0);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string text_member(const std::string& text) { return "{\"extracted_text\": \"" + text + "\"}"; }
+
+class KeepingWork : public PreviewFixture {
+ public:
+  using PreviewFixture::captures;
+
+ protected:
+  void SetUp() override {
+    PreviewFixture::SetUp();
+    // Saves follow the typing quickly here; the tests wait for the file, never for the time.
+    ScreenshotPreviewFrame::set_description_save_pause(std::chrono::milliseconds(30));
+    shot("a.png", 1, 64, 48, 250);
+    shot("b.png", 2, 64, 48, 120);
+    shot("c.png", 3, 64, 48, 10);
+  }
+  void TearDown() override {
+    ScreenshotPreviewFrame::set_description_save_pause({});
+    ScreenshotPreviewFrame::set_editor_launcher(nullptr);
+  }
+
+ public:
+  // Key presses with their text, one per character (QTest's own typing knows only ASCII).
+  static void type(QTextEdit* box, const QString& text) {
+    box->setFocus();
+    for (QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &release);
+    }
+  }
+  bool sidecar_holds(const std::string& image, const std::string& json) {
+    return QTest::qWaitFor([&] { return sidecar_as_python_reads_it(captures / image) == json; }, 10000);
+  }
+};
+
+// Return and Escape where they used to press a button the user never aimed at.
+struct KeyCase {
+  const char* name;
+  // Sets the scene and presses the key; then `check` looks at what stayed.
+  std::function<void(KeepingWork&, QtPreviewEditScreen&)> act;
+  std::function<void(KeepingWork&, QtPreviewEditScreen&)> check;
+};
+
+class KeyPress : public KeepingWork, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyPress, LosesNothing) {
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+  GetParam().act(*this, *screen);
+  GetParam().check(*this, *screen);
+}
+
+// The editor, on the first shot, with Marker chosen and `value` typed into a box, then Return.
+void return_in_editor_box(const fs::path& image, QSpinBox* (ImageEditorDialog::*box)() const) {
+  ImageEditorDialog editor(QString::fromStdString(image.string()));
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  for (QAbstractButton* b : editor.drawing_mode_group()->buttons())
+    if (b->toolTip().startsWith("Marker")) b->click();
+  ASSERT_EQ(editor.canvas()->current_tool(), "marker");
+  QSpinBox* spin = (editor.*box)();
+  spin->setFocus();
+  spin->selectAll();
+  QTest::keyClicks(spin, "5");
+  QTest::keyClick(spin, Qt::Key_Return);
+  EXPECT_EQ(editor.canvas()->current_tool(), "marker") << "Return pressed Pen";
+  EXPECT_EQ(spin->value(), 5);
+  EXPECT_TRUE(editor.isVisible());
+  for (QPushButton* b : editor.findChildren<QPushButton*>()) EXPECT_FALSE(b->isDefault()) << b->toolTip().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyPress,
+    ::testing::Values(
+        KeyCase{"ReturnInWidth",
+                [](KeepingWork&, QtPreviewEditScreen& s) {
+                  return_in_editor_box(s.screenshot_frames[0]->screenshot_path, &ImageEditorDialog::width_spin);
+                },
+                [](KeepingWork&, QtPreviewEditScreen& s) { EXPECT_TRUE(s.isVisible()); }},
+        KeyCase{"ReturnInTransparency",
+                [](KeepingWork&, QtPreviewEditScreen& s) {
+                  return_in_editor_box(s.screenshot_frames[0]->screenshot_path,
+                                       &ImageEditorDialog::transparency_spin);
+                },
+                [](KeepingWork&, QtPreviewEditScreen& s) { EXPECT_TRUE(s.isVisible()); }},
+        KeyCase{"ReturnOnAMark",
+                [](KeepingWork&, QtPreviewEditScreen& s) {
+                  clickory::testing::toggle(s.screenshot_frames[1]->mark_checkbox);
+                  s.screenshot_frames[1]->mark_checkbox->setFocus();
+                  QTest::keyClick(s.screenshot_frames[1]->mark_checkbox, Qt::Key_Return);
+                },
+                [](KeepingWork&, QtPreviewEditScreen& s) {
+                  EXPECT_TRUE(s.isVisible());
+                  EXPECT_FALSE(s.screenshot_frames[1]->is_marked) << "Return pressed Select All";
+                  EXPECT_EQ(s.stats_label->text(), "Total: 3 screenshots | Marked: 2 | Edited: 0");
+                  for (QPushButton* b : s.findChildren<QPushButton*>()) EXPECT_FALSE(b->isDefault());
+                }},
+        KeyCase{"EscapeInADescription",
+                [](KeepingWork&, QtPreviewEditScreen& s) {
+                  clickory::testing::toggle(s.screenshot_frames[2]->mark_checkbox);
+                  KeepingWork::type(s.screenshot_frames[0]->description_edit, "Opened the menu");
+                  KeepingWork::type(s.screenshot_frames[1]->description_edit, "Chose Save");
+                  QTest::keyClick(s.screenshot_frames[1]->description_edit, Qt::Key_Escape);
+                },
+                [](KeepingWork& t, QtPreviewEditScreen& s) {
+                  // As Cancel: closed with nothing to export, and every description on disk.
+                  EXPECT_FALSE(s.isVisible());
+                  EXPECT_EQ(s.result(), QDialog::Rejected);
+                  EXPECT_TRUE(s.get_export_data().first.empty());
+                  EXPECT_FALSE(s.get_export_data().second);
+                  EXPECT_EQ(sidecar_as_python_reads_it(t.captures / "a.png"), text_member("Opened the menu"));
+                  EXPECT_EQ(sidecar_as_python_reads_it(t.captures / "b.png"), text_member("Chose Save"));
+                  EXPECT_FALSE(fs::exists(t.captures / "c.json"));
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeepingWork, TypedDescriptionsReachTheSidecarAndComeBackOnReopening) {
+  {
+    auto screen = open();
+    type(screen->screenshot_frames[1]->description_edit, QString::fromUtf8("Zürich: pressed OK"));
+    // After the pause, without leaving the box and with the screen still open.
+    EXPECT_TRUE(sidecar_holds("b.png", text_member("Zürich: pressed OK")));
+    EXPECT_FALSE(screen->screenshot_frames[1]->description_save_pending());
+    ModalScript none({});
+    click(button_with_text(screen.get(), "✖ Cancel"));
+  }
+  auto again = open();
+  EXPECT_EQ(again->screenshot_frames[1]->get_data().text, "Zürich: pressed OK");
+  EXPECT_EQ(again->screenshot_frames[0]->get_data().text, "");
+  EXPECT_FALSE(again->screenshot_frames[1]->is_edited);
+  EXPECT_FALSE(fs::exists(captures / "a.json"));
+
+#ifdef CLICKORY_PROGRAM
+  // The report can be made again later from the command line, with what was typed.
+  int status = -1;
+  const fs::path report = tmp / "later.docx";
+  clickory::testing::run_program({CLICKORY_PROGRAM, "export", "report", captures.string(), "-o", report.string()},
+                                 &status);
+  ASSERT_EQ(status, 0);
+  std::vector<std::string> paragraphs;
+  const nlohmann::json document = clickory::testing::read_docx(report);
+  for (const auto& p : document["paragraphs"]) paragraphs.push_back(p["text"]);
+  EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), "Zürich: pressed OK"), paragraphs.end())
+      << ::testing::PrintToString(paragraphs);
+#endif
+}
+
+TEST_F(KeepingWork, LeavingTheBoxSavesAtOnce) {
+  ScreenshotPreviewFrame::set_description_save_pause(std::chrono::hours(1));
+  auto screen = open();
+  type(screen->screenshot_frames[0]->description_edit, "first step");
+  EXPECT_TRUE(screen->screenshot_frames[0]->description_save_pending());
+  EXPECT_FALSE(fs::exists(captures / "a.json"));
+  screen->screenshot_frames[2]->description_edit->setFocus();
+  EXPECT_TRUE(sidecar_holds("a.png", text_member("first step")));
+}
+
+TEST_F(KeepingWork, ASidecarKeepsTheMembersOfOtherToolsAndAnEmptiedOneGoes) {
+  clickory::testing::write_bytes(captures / "a.json",
+                                 R"({"source": "ocr", "extracted_text": "Settings", "boxes": [[1, 2], [3, 4]]})");
+  clickory::testing::write_bytes(captures / "b.json", R"({"extracted_text": "only ours"})");
+  auto screen = open();
+  QTextEdit* a = screen->screenshot_frames[0]->description_edit;
+  EXPECT_EQ(a->toPlainText(), "Settings");
+  a->moveCursor(QTextCursor::End);
+  type(a, " window");
+  EXPECT_TRUE(sidecar_holds(
+      "a.png", R"({"boxes": [[1, 2], [3, 4]], "extracted_text": "Settings window", "source": "ocr"})"));
+  a->clear();
+  EXPECT_TRUE(sidecar_holds("a.png", R"({"boxes": [[1, 2], [3, 4]], "source": "ocr"})"));
+  screen->screenshot_frames[1]->description_edit->clear();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(captures / "b.json"); }, 10000));
+}
+
+struct UnwritableCase {
+  const char* name;
+  std::function<void(const fs::path& captures)> spoil;
+};
+
+class Unwritable : public KeepingWork, public ::testing::WithParamInterface<UnwritableCase> {};
+
+// One clear line, the text stays in the card and goes into the export.
+TEST_P(Unwritable, SaysSoOnceAndKeepsTheText) {
+  auto screen = open();
+  GetParam().spoil(captures);
+  ScreenshotPreviewFrame* card = screen->screenshot_frames[0];
+  type(card->description_edit, "kept");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !card->description_save_pending(); }, 10000));
+  type(card->description_edit, " here");
+  screen->screenshot_frames[1]->description_edit->setFocus();
+  std::vector<std::string> errors;
+  for (const std::string& line : console.lines())
+    if (line.starts_with("[PREVIEW ERROR]")) errors.push_back(line);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("[PREVIEW ERROR] Could not save the description of a.png: ")) << errors[0];
+  EXPECT_EQ(card->description_edit->toPlainText(), "kept here");
+  EXPECT_TRUE(card->is_edited);
+  ModalScript none({});
+  click(button_with_text(screen.get(), "📄 Export All"));
+  ASSERT_EQ(screen->export_data.size(), 3u);
+  EXPECT_EQ(screen->export_data[0].text, "kept here");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, Unwritable,
+    ::testing::Values(UnwritableCase{"FolderGone",
+                                     [](const fs::path& captures) {
+                                       fs::rename(captures, captures.parent_path() / "moved");
+                                     }},
+                      UnwritableCase{"FolderInTheSidecarsPlace",
+                                     [](const fs::path& captures) {
+                                       fs::create_directories(captures / "a.json" / "inside");
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An annotated shot keeps its place: in the reopened screen and, through its file time, in
+// every export that orders by it.
+TEST_F(KeepingWork, ReopeningAfterAnAnnotationKeepsTheOrder) {
+  const auto taken = fs::last_write_time(captures / "a.png");
+  ScreenshotPreviewFrame::set_editor_launcher([](const QString& path, QWidget* parent) {
+    ImageEditorDialog editor(path, parent);
+    for (QAbstractButton* b : editor.shape_tool_group()->buttons())
+      if (b->toolTip() == "Rectangle") b->click();
+    QTest::mousePress(editor.canvas(), Qt::LeftButton, {}, {5, 5});
+    QTest::mouseRelease(editor.canvas(), Qt::LeftButton, {}, {40, 30});
+    EXPECT_TRUE(editor.canvas()->save(path));
+    return EditorOutcome{QDialog::Accepted, true};
+  });
+  {
+    auto screen = open();
+    const std::string before = clickory::testing::read_bytes(captures / "a.png");
+    click(button_with_text(screen->screenshot_frames[0], "✏️ Edit Image"));
+    ASSERT_TRUE(screen->screenshot_frames[0]->is_edited);
+    ASSERT_NE(clickory::testing::read_bytes(captures / "a.png"), before) << "the annotation was saved";
+  }
+  EXPECT_EQ(fs::last_write_time(captures / "a.png"), taken);
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+}
+
+}  // namespace
+}  // namespace clickory::modern
