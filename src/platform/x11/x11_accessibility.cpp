@@ -205,19 +205,26 @@ Ref<AtspiAccessible> application_of(const Atspi& a, ProcessId pid) {
   return Ref<AtspiAccessible>(a, nullptr);
 }
 
-// The application's top-level window under the point: the one titled like the window the
-// press landed in, else the first that holds the point.
+// The application's top-level window under the point: an open menu of it lies over the
+// others; then the window titled like the one the press landed in; else the first that
+// holds the point.
 Ref<AtspiAccessible> window_at(const Atspi& a, AtspiAccessible* app, const std::string& title,
                                int x, int y) {
-  Ref<AtspiAccessible> first(a, nullptr);
+  Ref<AtspiAccessible> titled(a, nullptr), first(a, nullptr);
   int count = child_count(a, app);
   for (int i = 0; i < count; ++i) {
     auto window = child(a, app, i);
     if (!window || !contains(a, window.get(), x, y)) continue;
-    if (name_of(a, window.get()) == title) return window;
-    if (!first) first = std::move(window);
+    GError* error = nullptr;
+    AtspiRole role = a.atspi_accessible_get_role(window.get(), &error);
+    if (!failed(a, error) && (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU)) return window;
+    if (!titled && name_of(a, window.get()) == title) {
+      titled = std::move(window);
+    } else if (!first) {
+      first = std::move(window);
+    }
   }
-  return first;
+  return titled ? std::move(titled) : std::move(first);
 }
 
 // The innermost element under the point, or nothing when `start` itself is: toolkits
