@@ -23,3 +23,6 @@ if(TARGET Qt6::Widgets AND TARGET clickory)
     CLICKORY_GTK_TARGET="${CMAKE_CURRENT_SOURCE_DIR}/caption_target_gtk.py"
     CLICKORY_PROGRAM="$<TARGET_FILE:clickory>")
 endif()
+clickory_add_test(NAME caption_no_bus_test LABEL desktop
+  SOURCES caption_no_bus_test.cpp desktop_capture_support.cpp
+  LIBS clickory::tracker)
