@@ -24,6 +24,7 @@
 #include "support/xvfb_session.h"
 #include "tracker/action_hook.h"
 #include "tracker/screenshot.h"
+#include "tracker/step_caption.h"
 #include "tracker/window_selector.h"
 
 namespace {
@@ -108,7 +109,23 @@ double bare_round_trip_micros(const Target& t) {
   return result;
 }
 
-// Ours: the press handed to the captions, the shot already written, until the sidecar is.
+// Ours, up to the sentence: what the caption thread does for a press.
+double press_to_caption_known_micros(const Target& t) {
+  std::vector<double> times;
+  auto p = platform::current();
+  for (int i = 0; i < runs() + 3; ++i) {
+    auto start = Clock::now();
+    std::string title = p->get_window_text(t.window);
+    auto element = p->accessible_element_at(t.window, t.x, t.y, tracker::CAPTION_TIME_LIMIT);
+    std::string caption = tracker::compose_caption("Left click", element, title);
+    if (i >= 3) times.push_back(micros_since(start));
+    if (i == 0) std::printf("  %s\n", caption.c_str());
+  }
+  return median(times);
+}
+
+// Ours, the whole way: the press handed to the captions, the shot already written, until
+// the sidecar is.
 double press_to_caption_micros(const Target& t, const fs::path& shot) {
   tracker::StepCaptions captions;
   std::vector<double> times;
@@ -161,11 +178,18 @@ int main() {
     return 1;
   }
   platform::set_current(platform::make_native_platform());
-  std::printf("%-24s %16s %24s %8s\n", "window", "press to caption", "bare get_accessible_at_point", "ratio");
+
+  // The floors first: a child forked once this process talks to the bus would share its
+  // connection.
+  std::map<Target*, double> floors;
+  for (Target* t : {&qt, &gtk}) floors[t] = bare_round_trip_micros(*t);
   for (Target* t : {&qt, &gtk}) {
-    double floor = bare_round_trip_micros(*t);
-    double ours = press_to_caption_micros(*t, shot);
-    std::printf("%-24s %13.0f us %21.0f us %7.1fx\n", t->name.c_str(), ours, floor, ours / floor);
+    std::printf("%s:\n", t->name.c_str());
+    double known = press_to_caption_known_micros(*t);
+    double written = press_to_caption_micros(*t, shot);
+    std::printf("  bare get_accessible_at_point %8.0f us\n", floors[t]);
+    std::printf("  press to caption known       %8.0f us  %6.1fx\n", known, known / floors[t]);
+    std::printf("  press to sidecar written     %8.0f us  %6.1fx\n", written, written / floors[t]);
   }
   double plain = press_to_callback_micros(qt, false);
   double captioned = press_to_callback_micros(qt, true);

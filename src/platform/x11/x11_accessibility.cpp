@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -32,7 +33,7 @@ constexpr int MAX_PENDING_EVENTS = 10000;
   X(atspi_component_get_accessible_at_point) X(atspi_component_get_extents)                      \
   X(atspi_accessible_get_name) X(atspi_accessible_get_role) X(atspi_accessible_get_role_name)    \
   X(atspi_accessible_get_parent) X(atspi_accessible_get_state_set) X(atspi_state_set_contains)   \
-  X(g_free) X(g_object_unref) X(g_error_free) X(g_main_context_new) X(g_main_context_iteration) \
+  X(g_free) X(g_object_ref) X(g_object_unref) X(g_error_free) X(g_main_context_new) X(g_main_context_iteration) \
   X(g_main_context_push_thread_default)
 
 struct Atspi {
@@ -76,6 +77,9 @@ template <class T>
 class Ref {
  public:
   Ref(const Atspi& a, T* object) : a_(&a), object_(object) {}
+  Ref(const Ref& other) : a_(other.a_), object_(other.object_) {
+    if (object_) (a_->g_object_ref)(object_);  // parenthesised: GLib also has a macro of that name
+  }
   Ref(Ref&& other) noexcept : a_(other.a_), object_(std::exchange(other.object_, nullptr)) {}
   Ref& operator=(Ref&& other) noexcept {
     std::swap(object_, other.object_);
@@ -191,7 +195,7 @@ int child_count(const Atspi& a, AtspiAccessible* parent) {
 
 // The registered application of the process; the process id comes from the bus itself, so
 // a program that hangs does not hold this step up.
-Ref<AtspiAccessible> application_of(const Atspi& a, ProcessId pid) {
+Ref<AtspiAccessible> find_application(const Atspi& a, ProcessId pid) {
   Ref<AtspiAccessible> desktop(a, a.atspi_get_desktop(0));
   if (!desktop) return desktop;
   int count = child_count(a, desktop.get());
@@ -205,6 +209,21 @@ Ref<AtspiAccessible> application_of(const Atspi& a, ProcessId pid) {
   return Ref<AtspiAccessible>(a, nullptr);
 }
 
+// Applications met before, by process: asking the bus for every application's process id
+// costs a round trip each. An entry goes when its application stops answering.
+std::map<ProcessId, Ref<AtspiAccessible>>& known_applications() {
+  static std::map<ProcessId, Ref<AtspiAccessible>> known;
+  return known;
+}
+
+Ref<AtspiAccessible> application_of(const Atspi& a, ProcessId pid) {
+  auto& known = known_applications();
+  if (auto it = known.find(pid); it != known.end()) return it->second;
+  auto app = find_application(a, pid);
+  if (app) known.emplace(pid, app);
+  return app;
+}
+
 // The application's top-level window under the point: an open menu of it lies over the
 // others; then the window titled like the one the press landed in; else the first that
 // holds the point.
@@ -212,6 +231,7 @@ Ref<AtspiAccessible> window_at(const Atspi& a, AtspiAccessible* app, const std::
                                int x, int y) {
   Ref<AtspiAccessible> titled(a, nullptr), first(a, nullptr);
   int count = child_count(a, app);
+  if (count == 1) return child(a, app, 0);  // its only window: no need to ask where it lies
   for (int i = 0; i < count; ++i) {
     auto window = child(a, app, i);
     if (!window || !contains(a, window.get(), x, y)) continue;
@@ -283,7 +303,10 @@ std::optional<AccessibleElement> query(ProcessId pid, const std::string& title, 
   auto app = application_of(*a, pid);
   if (!app) return std::nullopt;
   auto window = window_at(*a, app.get(), title, x, y);
-  if (!window) return std::nullopt;
+  if (!window) {
+    known_applications().erase(pid);
+    return std::nullopt;
+  }
   auto element = innermost_at(*a, window.get(), x, y);
   return describe(*a, element ? element.get() : window.get(), window.get());
 }
