@@ -12,6 +12,8 @@ PACKAGES=(
   # X11 backend
   libx11-dev libxext-dev libxtst-dev libxcomposite-dev libxrandr-dev libxi-dev
   libxfixes-dev libxkbcommon-dev
+  # accessibility (step captions): headers here, the bus for the tests
+  libatspi2.0-dev at-spi2-core dbus-daemon
   # front ends
   tcl8.6-dev tk8.6-dev qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core fonts-noto-color-emoji
   # optional MP4 export
@@ -22,6 +24,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xfonts-base x11-utils
   python3 python3-docx python3-pil ffmpeg scrot
+  # targets of the caption tests: a GTK 3 window from Python
+  python3-gi gir1.2-gtk-3.0
   # fuzzing (clang with libFuzzer) and the fuzz targets' XML reader
   clang libclang-rt-14-dev libxml2-dev
   chromium chromium-driver

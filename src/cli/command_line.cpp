@@ -103,6 +103,8 @@ CLI::App* desktop_command(CLI::App& record, RecordDesktopOptions& o) {
       ->capture_default_str()
       ->type_name("focused|always");
   app->add_flag("--no-marker{false}", o.marker, "No red ring where the press landed");
+  app->add_flag("--no-captions{false}", o.captions,
+                "No sentence per shot naming what was pressed (the shot's .json file)");
   return app;
 }
 

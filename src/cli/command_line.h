@@ -53,6 +53,7 @@ struct RecordDesktopOptions {
   std::optional<std::string> dir;
   std::string mode = "focused";
   bool marker = true;
+  bool captions = true;
 };
 
 using Command = std::variant<SummaryOptions, ReportOptions, AnimationOptions, AnalysisOptions,

@@ -191,6 +191,7 @@ int run_record_desktop(const RecordDesktopOptions& o, StopRequests& stops) {
                       ") with " + button);
       },
       [](const std::string& key) { console::line("[HOOK] Key press: " + key); });
+  if (o.captions) hook->step_captions = std::make_shared<tracker::StepCaptions>();
   Background runner([hook] { hook->start(); });
   while (!stops.wait_for(kPollInterval) && !runner.ended()) {
   }
@@ -200,6 +201,8 @@ int run_record_desktop(const RecordDesktopOptions& o, StopRequests& stops) {
   if (listening_failed) throw CommandFailure("the input listeners could not be started");
   // Each accepted press has its shot on the way, taken a second after the press.
   wait_until([&] { return shots.count() >= presses.load(); }, hook->screenshot_delay + kSaveGrace);
+  // A caption follows its shot at once unless the element was still being read.
+  if (hook->step_captions) hook->step_captions->wait_idle(tracker::CAPTION_TIME_LIMIT * 2);
   console::line("[INFO] Desktop mode ended: " + counted(presses.load(), "press", "presses") +
                 ", saved " + counted(shots.count(), "shot", "shots") + ".");
   return EXIT_OK;

@@ -75,6 +75,19 @@ std::string load_ui_config() {
   }
 }
 
+bool load_step_captions() {
+  fs::path path = get_resource_path("ui_config.json");
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return true;
+  try {
+    auto config = nlohmann::json::parse(read_text(path));
+    auto member = config.is_object() ? config.find("step_captions") : config.end();
+    return !(config.is_object() && member != config.end() && member->is_boolean() && !member->get<bool>());
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 bool is_modern_ui(const std::string& name) { return lower(name) == MODERN_UI_NAME; }
 
 }  // namespace clickory::launcher

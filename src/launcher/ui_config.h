@@ -15,6 +15,11 @@ inline constexpr const char* DEFAULT_UI_NAME = "tk";  // the classic front end
 // default as well.
 std::string load_ui_config();
 
+// The "step_captions" flag of ui_config.json: false only when the member is the JSON value
+// false; a missing file, member or other value keeps captions on. Quiet: a file that cannot
+// be read was already reported at start-up.
+bool load_step_captions();
+
 // Whether `name` selects the modern front end.
 bool is_modern_ui(const std::string& name);
 

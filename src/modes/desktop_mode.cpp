@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "launcher/ui_config.h"
 #include "platform/platform.h"
 #include "tracker/action_hook.h"
 #include "tracker/window_selector.h"
@@ -27,6 +28,7 @@ void run_session() {
                       ") with " + button);
       },
       [](const std::string& key) { console::line("[HOOK] Key press: " + key); });
+  if (launcher::load_step_captions()) hook.step_captions = std::make_shared<tracker::StepCaptions>();
   hook.start();
 }
 

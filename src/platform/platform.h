@@ -3,6 +3,7 @@
 // Backends: X11 (Linux), Win32 (Windows) and a scriptable fake for tests.
 // Each call maps onto one service of the window system; nothing here is cached.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,26 @@ class InputListener {
 using MouseCallback = std::function<void(const MouseEvent&)>;
 using KeyCallback = std::function<void(const KeyEvent&)>;
 
+// An element that encloses another and has a name of its own: a menu, a dialog, a tab.
+struct AccessibleAncestor {
+  std::string name;
+  std::string role;
+  bool operator==(const AccessibleAncestor&) const = default;
+};
+
+// What the accessibility interfaces tell about the element under a point. Roles are plain
+// words shared by every backend: "button", "menu item", "menu", "menu bar", "check box",
+// "radio button", "text field", "password field", "combo box", "list item", "tab", "link",
+// "slider", "dialog", "window", ... or the system's own word for rarer kinds.
+struct AccessibleElement {
+  std::string name;  // may be empty; never a text field's content
+  std::string role;  // empty when the system gives none
+  // The nearest named ancestors below the top-level window, innermost first.
+  std::vector<AccessibleAncestor> ancestors;
+  bool is_password = false;
+  bool operator==(const AccessibleElement&) const = default;
+};
+
 // An opened screen-grab facility; one per grab, closed when destroyed.
 class ScreenGrabber {
  public:
@@ -123,6 +144,19 @@ class Platform {
     (void)x;
     (void)y;
     throw PlatformError("this platform cannot tell the window under a point");
+  }
+
+  // The accessible element under the virtual-screen point inside the top-level window, read
+  // within `timeout`; nothing when nothing is known (no accessibility service, a program
+  // that offers none, no answer in time, the window gone). Never raises and never waits
+  // much longer than `timeout`, whatever the program under the point does.
+  virtual std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,
+                                                                  std::chrono::milliseconds timeout) {
+    (void)hwnd;
+    (void)x;
+    (void)y;
+    (void)timeout;
+    return std::nullopt;
   }
 
   // Brings a minimised window back (ShowWindow SW_RESTORE); raises PlatformError on failure.

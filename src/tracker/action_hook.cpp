@@ -93,16 +93,22 @@ bool ActionHook::_is_duplicate_click(double now, int x, int y) const {
 void ActionHook::handle_mouse_click(int x, int y, const std::string& button, bool pressed) {
   if (!pressed) return;
   double now = to_seconds(clock()->now());
-  if (_is_duplicate_click(now, x, y)) return;
+  if (_is_duplicate_click(now, x, y)) {
+    if (last_caption_) last_caption_->merge_press();
+    return;
+  }
   last_click_time = now;
   last_click_pos = std::make_pair(x, y);
+  last_caption_.reset();
   // Judged by where the press lands, not by the focus: the press that brings the target
   // back to the front counts, and a press in a window that never takes the focus does not.
   if (!is_press_in_window(target_hwnd, x, y)) return;
   console::line("[MOUSE] Click at (" + std::to_string(x) + ", " + std::to_string(y) + ") with " +
                 button);
   std::string mode = get_screenshot_mode();
-  std::thread(delayed_screenshot, x, y, target_hwnd, mode, screenshot_delay).detach();
+  // Read now: a menu may be gone by the time of the shot.
+  if (step_captions) last_caption_ = step_captions->begin(target_hwnd, x, y, button);
+  std::thread(delayed_screenshot, x, y, target_hwnd, mode, screenshot_delay, last_caption_).detach();
   if (on_mouse_click) on_mouse_click(x, y, button);
 }
 
@@ -116,12 +122,19 @@ void ActionHook::handle_key_press(const platform::KeyEvent& key) {
 }
 
 void delayed_screenshot(int x, int y, platform::WindowHandle hwnd, const std::string& mode,
-                        double delay) {
+                        double delay, std::shared_ptr<PendingCaption> caption) {
   if (delay > 0) clock()->sleep_for(delay);
+  std::optional<std::string> saved;
   if (mode == "focused") {
-    take_screenshot_and_highlight(x, y, hwnd);
+    saved = take_screenshot_and_highlight(x, y, hwnd);
   } else if (mode == "always") {
-    take_screenshot_and_highlight(x, y, std::nullopt);
+    saved = take_screenshot_and_highlight(x, y, std::nullopt);
+  }
+  if (!caption) return;
+  if (saved) {
+    caption->shot_saved(*saved);
+  } else {
+    caption->shot_failed();
   }
 }
 

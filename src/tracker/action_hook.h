@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "tracker/step_captions.h"
 
 namespace clickory::tracker {
 
@@ -41,13 +42,18 @@ class ActionHook {
   double screenshot_delay = 1.0;
   std::shared_ptr<platform::InputListener> mouse_listener;
   std::shared_ptr<platform::InputListener> keyboard_listener;
+  // Captions for this hook's shots; none means the shots go without.
+  std::shared_ptr<StepCaptions> step_captions;
 
  private:
   bool _is_duplicate_click(double now, int x, int y) const;
+  // The caption of the last press that was not dropped, while a merged press may follow.
+  std::shared_ptr<PendingCaption> last_caption_;
 };
 
-// Waits `delay` seconds, then takes the shot the mode read at the press asks for.
+// Waits `delay` seconds, then takes the shot the mode read at the press asks for, and hands
+// the written file (or the lack of one) to the press's caption where there is one.
 void delayed_screenshot(int x, int y, platform::WindowHandle hwnd, const std::string& mode,
-                        double delay);
+                        double delay, std::shared_ptr<PendingCaption> caption = nullptr);
 
 }  // namespace clickory::tracker

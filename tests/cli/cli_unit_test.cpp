@@ -67,14 +67,15 @@ TEST(CommandLineTest, OptionsReachTheirCommand) {
             "llava:13b");
 
   auto desktop = std::get<RecordDesktopOptions>(
-      *parse({"record", "desktop", "--window", "Calc", "--mode", "always", "--no-marker"})
+      *parse({"record", "desktop", "--window", "Calc", "--mode", "always", "--no-marker", "--no-captions"})
            .parsed.command);
   EXPECT_EQ(desktop.window, "Calc");
   EXPECT_EQ(desktop.mode, "always");
   EXPECT_FALSE(desktop.marker);
-  EXPECT_TRUE(
-      std::get<RecordDesktopOptions>(*parse({"record", "desktop", "--window", "C"}).parsed.command)
-          .marker);
+  EXPECT_FALSE(desktop.captions);
+  auto plain = std::get<RecordDesktopOptions>(*parse({"record", "desktop", "--window", "C"}).parsed.command);
+  EXPECT_TRUE(plain.marker);
+  EXPECT_TRUE(plain.captions);
   EXPECT_TRUE(
       std::get<RecordWebOptions>(*parse({"record", "web", "--until-driver-exits"}).parsed.command)
           .until_driver_exits);

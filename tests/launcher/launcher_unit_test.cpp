@@ -76,6 +76,35 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"empty_file", "", "tk", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CaptionSwitchCase {
+  const char* name;
+  const char* content;  // nullptr: no file
+  bool captions;
+};
+
+class CaptionSwitch : public InWorkingDirectory, public ::testing::WithParamInterface<CaptionSwitchCase> {};
+
+// Only an explicit false turns captions off; the start-up already warned about a bad file.
+TEST_P(CaptionSwitch, OnUnlessExplicitlyFalse) {
+  const CaptionSwitchCase& c = GetParam();
+  if (c.content) write_config(c.content);
+  ConsoleCapture console;
+  EXPECT_EQ(load_step_captions(), c.captions);
+  EXPECT_TRUE(console.lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CaptionSwitch,
+    ::testing::Values(CaptionSwitchCase{"missing_file", nullptr, true},
+                      CaptionSwitchCase{"member_missing", R"({"ui_framework": "qt"})", true},
+                      CaptionSwitchCase{"off", R"({"ui_framework": "qt", "step_captions": false})", false},
+                      CaptionSwitchCase{"on", R"({"step_captions": true})", true},
+                      CaptionSwitchCase{"text_false", R"({"step_captions": "false"})", true},
+                      CaptionSwitchCase{"zero", R"({"step_captions": 0})", true},
+                      CaptionSwitchCase{"broken_json", R"({"step_captions": false)", true},
+                      CaptionSwitchCase{"json_list", R"([false])", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InWorkingDirectory, UnreadableConfigWarnsWithTheReason) {
   fs::create_directory(dir_ / "ui_config.json");
   ConsoleCapture console;

@@ -7,3 +7,22 @@ clickory_add_test(NAME tracker_desktop_test LABEL desktop
 add_dependencies(tracker_desktop_test desktop_exit_helper)
 target_compile_definitions(tracker_desktop_test PRIVATE
   CLICKORY_EXIT_HELPER="$<TARGET_FILE:desktop_exit_helper>")
+
+# Captions from the accessibility bus: a Qt target, a GTK target (Python) and xcalc.
+find_package(Qt6 QUIET COMPONENTS Widgets)
+if(TARGET Qt6::Widgets AND TARGET clickory)
+  add_executable(caption_target_qt caption_target_qt.cpp)
+  target_link_libraries(caption_target_qt PRIVATE Qt6::Widgets)
+  set_target_properties(caption_target_qt PROPERTIES AUTOMOC OFF)
+  clickory_add_test(NAME caption_desktop_test LABEL desktop
+    SOURCES caption_desktop_test.cpp desktop_capture_support.cpp ../support/accessibility_bus.cpp
+    LIBS clickory::tracker clickory::desktop)
+  add_dependencies(caption_desktop_test caption_target_qt clickory)
+  target_compile_definitions(caption_desktop_test PRIVATE
+    CLICKORY_QT_TARGET="$<TARGET_FILE:caption_target_qt>"
+    CLICKORY_GTK_TARGET="${CMAKE_CURRENT_SOURCE_DIR}/caption_target_gtk.py"
+    CLICKORY_PROGRAM="$<TARGET_FILE:clickory>")
+endif()
+clickory_add_test(NAME caption_no_bus_test LABEL desktop
+  SOURCES caption_no_bus_test.cpp desktop_capture_support.cpp
+  LIBS clickory::tracker)

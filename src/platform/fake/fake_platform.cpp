@@ -135,6 +135,21 @@ void FakePlatform::set_window_at_fails(bool fails) {
   window_at_fails_ = fails;
 }
 
+void FakePlatform::set_accessibility(AccessibilityScript script) {
+  std::lock_guard lock(mutex_);
+  accessibility_ = std::move(script);
+}
+
+std::optional<AccessibleElement> FakePlatform::accessible_element_at(WindowHandle hwnd, int x, int y,
+                                                                     std::chrono::milliseconds timeout) {
+  AccessibilityScript script;
+  {
+    std::lock_guard lock(mutex_);
+    script = accessibility_;
+  }
+  return script ? script(hwnd, x, y, timeout) : std::nullopt;
+}
+
 void FakePlatform::set_process_listing_fails(bool fails) {
   std::lock_guard lock(mutex_);
   process_listing_fails_ = fails;

@@ -48,6 +48,11 @@ class FakePlatform : public Platform {
   // Makes top_level_window_at raise PlatformError.
   void set_window_at_fails(bool fails);
   void set_process_listing_fails(bool fails);
+  // What accessible_element_at answers (on the caller's thread, so a script may block to
+  // play a program that is slow to answer); without a script nothing is known.
+  using AccessibilityScript =
+      std::function<std::optional<AccessibleElement>(WindowHandle, int x, int y, std::chrono::milliseconds timeout)>;
+  void set_accessibility(AccessibilityScript script);
   // Sends an event to every running listener.
   void send_mouse(const MouseEvent& e);
   void send_key(const KeyEvent& e);
@@ -72,6 +77,8 @@ class FakePlatform : public Platform {
   std::optional<WindowHandle> top_level_window_at(int x, int y) override;
   void restore_window(WindowHandle hwnd) override;
   void activate_window(WindowHandle hwnd) override;
+  std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,
+                                                          std::chrono::milliseconds timeout) override;
   std::unique_ptr<ScreenGrabber> open_screen_grabber() override;
   std::optional<RgbImage> print_window(WindowHandle hwnd) override;
   std::unique_ptr<InputListener> create_mouse_listener(MouseCallback on_event) override;
@@ -94,6 +101,7 @@ class FakePlatform : public Platform {
   std::map<ProcessId, ProcessId> parents_;
   bool window_at_fails_ = false;
   bool process_listing_fails_ = false;
+  AccessibilityScript accessibility_;
   int grabs_opened_ = 0;
   std::set<std::shared_ptr<ListenerState>> listeners_;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_accessibility.h"
 #include "platform/win32/win32_graphics.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_input.h"
@@ -189,6 +190,12 @@ class Win32Platform : public Platform {
     if (!root) root = under;
     if (root == GetDesktopWindow()) return std::nullopt;
     return from_hwnd(root);
+  }
+
+  std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,
+                                                          std::chrono::milliseconds timeout) override {
+    (void)hwnd;  // the press already landed in it; the object under the point answers
+    return win32::accessible_element_at_point(x, y, timeout);
   }
 
   void restore_window(WindowHandle hwnd) override {

@@ -1,0 +1,20 @@
+#pragma once
+// The accessible element under a point, from the AT-SPI 2 accessibility bus.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace clickory::platform::x11 {
+
+// The element of process `pid` under the root point (x, y), in its top-level window titled
+// `title` where it has several. libatspi is loaded on the first call and only ever used on
+// one thread of its own; nothing when the library, the bus or the program gives no answer
+// within `timeout`.
+std::optional<AccessibleElement> accessible_element_of_process(ProcessId pid, const std::string& title,
+                                                               int x, int y,
+                                                               std::chrono::milliseconds timeout);
+
+}  // namespace clickory::platform::x11

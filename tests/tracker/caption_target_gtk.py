@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""A GTK 3 window to press on in the caption tests: a button, a check box and a password
+field. Writes the screen centre of each, one "name<TAB>x<TAB>y" line each, into the file
+given as its first argument, again whenever they move."""
+import os
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+positions = sys.argv[1]
+window = Gtk.Window(title="GTK Target")
+box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=8)
+widgets = {"Open": Gtk.Button(label="Open"), "Remember me": Gtk.CheckButton(label="Remember me")}
+password = Gtk.Entry()
+password.set_visibility(False)
+password.set_text("hunter2")
+widgets["Password"] = password
+for w in widgets.values():
+    box.pack_start(w, False, False, 0)
+window.add(box)
+window.set_default_size(300, 200)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+last = None
+
+
+def write_positions():
+    global last
+    gdk_window = window.get_window()
+    if gdk_window is None:
+        return True
+    _, ox, oy = gdk_window.get_origin()
+    lines = []
+    for name, w in widgets.items():
+        alloc = w.get_allocation()
+        x, y = w.translate_coordinates(window, alloc.width // 2, alloc.height // 2)
+        lines.append(f"{name}\t{ox + x}\t{oy + y}\n")
+    text = "".join(lines)
+    if text != last:
+        with open(positions + ".tmp", "w") as out:
+            out.write(text)
+        os.replace(positions + ".tmp", positions)
+        last = text
+    return True
+
+
+GLib.timeout_add(100, write_positions)
+Gtk.main()

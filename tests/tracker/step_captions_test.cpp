@@ -1,0 +1,168 @@
+// Captions of desktop shots on the fake desktop: what goes into the sidecar, and when.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "fake_capture_fixture.h"
+#include "support/eventually.h"
+#include "tracker/action_hook.h"
+#include "tracker/screenshot.h"
+
+namespace clickory::tracker {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AccessibleElement;
+
+// Holds the fake's answer back until the test lets it go, as a slow program would.
+class Gate {
+ public:
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  void pass() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+class StepCaptionsTest : public clickory::testing::FakeCaptureTest {
+ protected:
+  void SetUp() override {
+    FakeCaptureTest::SetUp();
+    target = fake->add_window({.title = "Target", .rect = {10, 10, 210, 110}});
+    fake->set_foreground(target);
+    hook = std::make_unique<ActionHook>(target);
+    hook->screenshot_delay = 0;
+    hook->step_captions = std::make_shared<StepCaptions>();
+  }
+  void answer(std::optional<AccessibleElement> element) {
+    fake->set_accessibility([this, element](platform::WindowHandle, int, int, std::chrono::milliseconds limit) {
+      asked_limit = limit;
+      ++asked;
+      return element;
+    });
+  }
+  // Answers only once the gate opens, after the shot is on disk.
+  void answer_after(Gate& gate, AccessibleElement element) {
+    fake->set_accessibility([&gate, element](platform::WindowHandle, int, int, std::chrono::milliseconds) {
+      gate.pass();
+      return std::optional<AccessibleElement>(element);
+    });
+  }
+  std::vector<fs::path> pictures() const {
+    std::vector<fs::path> out;
+    for (const auto& p : shots())
+      if (p.extension() == ".png") out.push_back(p);
+    return out;
+  }
+  // The "extracted_text" of the only shot's sidecar, once every caption is settled.
+  std::optional<std::string> only_caption() {
+    EXPECT_TRUE(hook->step_captions->wait_idle(std::chrono::seconds(10)));
+    auto png = pictures();
+    if (png.size() != 1) {
+      ADD_FAILURE() << png.size() << " shots";
+      return std::nullopt;
+    }
+    fs::path sidecar = fs::path(png[0]).replace_extension(".json");
+    if (!fs::exists(sidecar)) return std::nullopt;
+    std::ifstream in(sidecar);
+    return nlohmann::json::parse(in).at("extracted_text").get<std::string>();
+  }
+  void press(int x, int y, std::string button = "Button.left") { hook->handle_mouse_click(x, y, button, true); }
+
+  platform::WindowHandle target = 0;
+  std::unique_ptr<ActionHook> hook;
+  std::atomic<int> asked{0};
+  std::chrono::milliseconds asked_limit{0};
+};
+
+TEST_F(StepCaptionsTest, TheShotsSidecarNamesTheElement) {
+  answer(AccessibleElement{"Save", "button", {{"Preferences", "dialog"}}});
+  press(50, 50);
+  EXPECT_EQ(only_caption(), "Left click on 'Save' (button) in dialog 'Preferences' in 'Target'");
+  EXPECT_EQ(asked_limit, CAPTION_TIME_LIMIT);
+}
+
+TEST_F(StepCaptionsTest, NothingKnownNamesTheWindow) {
+  answer(std::nullopt);
+  press(50, 50, "Button.right");
+  EXPECT_EQ(only_caption(), "Right click in 'Target'");
+}
+
+TEST_F(StepCaptionsTest, AMergedSecondPressMakesADoubleClick) {
+  hook->screenshot_delay = 1.0;
+  answer(AccessibleElement{"notes.txt", "list item"});
+  auto start = manual_clock->now();
+  press(50, 50);
+  manual_clock->set(start + std::chrono::milliseconds(200));
+  press(52, 51);
+  // The element is read at the press, before the shot's second has passed.
+  ASSERT_TRUE(clickory::testing::eventually([&] { return asked.load() == 1; }));
+  EXPECT_TRUE(pictures().empty());
+  manual_clock->set(start + std::chrono::seconds(2));
+  EXPECT_EQ(only_caption(), "Double click on 'notes.txt' (list item) in 'Target'");
+  EXPECT_EQ(asked.load(), 1);
+}
+
+TEST_F(StepCaptionsTest, ACaptionLaterThanItsShotIsWrittenWhenItArrives) {
+  Gate gate;
+  answer_after(gate, AccessibleElement{"OK", "button"});
+  press(50, 50);
+  ASSERT_TRUE(console->wait_for_line("[SCREENSHOT] Saved: ", std::chrono::seconds(10), true));
+  EXPECT_FALSE(hook->step_captions->wait_idle(std::chrono::milliseconds(0)));
+  EXPECT_EQ(shots().size(), 1u);
+  gate.open();
+  EXPECT_EQ(only_caption(), "Left click on 'OK' (button) in 'Target'");
+}
+
+TEST_F(StepCaptionsTest, NoShotNoSidecar) {
+  answer(AccessibleElement{"OK", "button"});
+  set_screenshot_mode("none");
+  press(50, 50);
+  EXPECT_TRUE(hook->step_captions->wait_idle(std::chrono::seconds(10)));
+  EXPECT_TRUE(shots().empty());
+}
+
+TEST_F(StepCaptionsTest, ASidecarThatCannotBeWrittenLeavesTheShotAndOneLine) {
+  Gate gate;
+  answer_after(gate, AccessibleElement{"OK", "button"});
+  press(50, 50);
+  ASSERT_TRUE(console->wait_for_line("[SCREENSHOT] Saved: ", std::chrono::seconds(10), true));
+  fs::path png = pictures().at(0);
+  fs::create_directory(fs::path(png).replace_extension(".json"));  // in the sidecar's way
+  gate.open();
+  EXPECT_TRUE(hook->step_captions->wait_idle(std::chrono::seconds(10)));
+  EXPECT_EQ(console->lines_starting("[WARN] Could not save the caption: ").size(), 1u);
+  EXPECT_GT(fs::file_size(png), 0u);
+}
+
+TEST_F(StepCaptionsTest, WithoutCaptionsTheShotStandsAlone) {
+  answer(AccessibleElement{"OK", "button"});
+  hook->step_captions.reset();
+  press(50, 50);
+  ASSERT_TRUE(console->wait_for_line("[SCREENSHOT] Saved: ", std::chrono::seconds(10), true));
+  EXPECT_EQ(shots().size(), 1u);
+  EXPECT_EQ(asked.load(), 0);
+}
+
+TEST_F(StepCaptionsTest, PressesOutsideTheTargetAskNothing) {
+  answer(AccessibleElement{"OK", "button"});
+  press(500, 400);
+  EXPECT_TRUE(hook->step_captions->wait_idle(std::chrono::seconds(1)));
+  EXPECT_EQ(asked.load(), 0);
+}
+
+}  // namespace
+}  // namespace clickory::tracker
