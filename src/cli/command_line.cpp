@@ -87,6 +87,7 @@ CLI::App* web_command(CLI::App& record, RecordWebOptions& o) {
                "Capture folder (default: Documents/Clickory/captures in your home)", "DIR");
   app->add_flag("--until-driver-exits", o.until_driver_exits,
                 "Also end once every WebDriver process is gone after one was seen");
+  app->add_flag("--no-captions{false}", o.captions, "No line per shot naming its page (the shot's .json file)");
   return app;
 }
 

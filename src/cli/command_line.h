@@ -46,6 +46,7 @@ struct AnalysisOptions {
 struct RecordWebOptions {
   std::optional<std::string> dir;
   bool until_driver_exits = false;
+  bool captions = true;
 };
 
 struct RecordDesktopOptions {

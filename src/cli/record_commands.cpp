@@ -131,7 +131,7 @@ int run_record_web(const RecordWebOptions& o, StopRequests& stops) {
   require_display();
   fs::path dir = prepare_capture(o.dir);
   ShotCounter shots(dir);
-  auto manager = std::make_shared<web::_AutoWebDriverManager>();
+  auto manager = std::make_shared<web::_AutoWebDriverManager>(o.captions);
   Background runner([manager] { manager->run(); });
   std::map<platform::WindowHandle, web::WebWatcher> tracked;
   DriverRun driver;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <thread>
 
 #include "common/clock.h"
@@ -11,11 +12,18 @@
 #include "imaging/filters.h"
 #include "tracker/foreground_monitor.h"
 #include "tracker/screenshot.h"
+#include "tracker/step_caption.h"
+#include "util/sidecar.h"
 #include "web/screenshot.h"
 #include "web/stop_signal.h"
 
 namespace clickory::web {
 namespace {
+
+// The names browsers put after the page's title in their window titles.
+const std::set<std::string> BROWSER_TITLE_NAMES = {
+    "Chromium", "Google Chrome", "Mozilla Firefox", "Firefox", "Microsoft Edge", "Microsoft\u200b Edge",
+    "Brave", "Opera"};
 
 using Frame = std::shared_ptr<RgbImage>;
 
@@ -45,6 +53,17 @@ bool _area_changed_enough(const RgbImage& cur, const RgbImage& prev) {
   const std::int64_t needed = threshold_area(total);
   auto box = imaging::difference_bbox(cur, prev, needed);
   return box && double(box->area()) / double(total) >= DIFF_MIN_FRACTION;
+}
+
+std::optional<std::string> _page_caption(const std::string& window_title) {
+  std::string title = tracker::clean_name(window_title);
+  for (const char* dash : {" - ", " \u2014 ", " \u2013 "}) {
+    auto cut = title.rfind(dash);
+    if (cut == std::string::npos || cut == 0) continue;
+    if (BROWSER_TITLE_NAMES.count(title.substr(cut + std::strlen(dash)))) title.erase(cut);
+  }
+  if (title.empty()) return std::nullopt;
+  return "Page '" + title + "'";
 }
 
 std::optional<RgbImage> _grab(WindowHandle hwnd) {
@@ -81,6 +100,8 @@ struct WebWatcher::State {
   Frame held;
   WallTime held_since{};
   WallTime last_change{};
+  bool page_captions = false;
+  std::optional<std::string> held_caption;
 
   State(WindowHandle h, const std::filesystem::path& dir, bool focus, double interval)
       : hwnd(h), focus_only(focus), out_dir(dir), saver(dir, interval, 10, 8) {}
@@ -108,19 +129,40 @@ struct WebWatcher::State {
     return tested_result;
   }
 
-  // Gives false when the frame could not be written.
-  bool offer(const Frame& frame, bool with_cooldown = true) {
+  // Offers the held frame to the filter; false when it could not be written.
+  bool offer_held(bool with_cooldown = true) {
+    std::optional<std::string> path;
     try {
-      if (!saver.save_if_new(*frame, with_cooldown)) return true;
+      path = saver.save_if_new(*held, with_cooldown);
+      if (!path) return true;
     } catch (const std::exception& e) {
       // One line per failed shot; the watcher goes on and saves again once the folder serves.
       console::line(std::string("[WEB][WATCHER ERROR] Screenshot failed: ") + e.what());
       return false;
     }
-    _last_saved_img = frame;
-    saved_number = prev_number;  // what is offered is always the newest frame
-    held.reset();
+    _last_saved_img = std::move(held);
+    saved_number = prev_number;  // what is held is always the newest frame
+    if (held_caption) write_caption(*path, *held_caption);
     return true;
+  }
+
+  // The shot is saved whatever becomes of its caption.
+  static void write_caption(const std::string& shot, const std::string& caption) {
+    try {
+      util::write_sidecar_text(shot, caption);
+    } catch (const std::exception& e) {
+      console::line(std::string("[WEB][WATCHER ERROR] Caption not saved: ") + e.what());
+    }
+  }
+
+  // The page's name as the window shows it with this frame; read only for a new picture.
+  void note_caption(const Frame& frame) {
+    if (!page_captions || frame == held) return;
+    try {
+      held_caption = _page_caption(platform::current()->get_window_text(hwnd));
+    } catch (const std::exception&) {
+      held_caption.reset();  // the window went while it was asked
+    }
   }
 
   // A frame that differs from the last one saved is held until the page settles.
@@ -130,16 +172,17 @@ struct WebWatcher::State {
     } else if (frame != held && _area_changed_enough(*frame, *held)) {
       last_change = now;
     }
+    note_caption(frame);
     held = frame;
     if (!at_least(now - last_change, SETTLE_SEC) && !at_least(now - held_since, MAX_HOLD_SEC)) return;
     // A frame that could not be written is tried again after another settle time, not on
     // every cycle, so that a broken folder gives a line per shot rather than five a second.
-    if (!offer(held)) held_since = last_change = now;
+    if (!offer_held()) held_since = last_change = now;
   }
 
   // A page that is going away gives its last state, whatever the cooldown says.
   void save_held() {
-    if (held) offer(held, /*with_cooldown=*/false);
+    if (held) offer_held(/*with_cooldown=*/false);
     held.reset();
   }
 
@@ -192,6 +235,8 @@ struct WebWatcher::State {
 WebWatcher::WebWatcher(WindowHandle hwnd, const std::filesystem::path& root_output_dir,
                        bool focus_only, double min_save_interval)
     : state_(std::make_shared<State>(hwnd, root_output_dir, focus_only, min_save_interval)) {}
+
+void WebWatcher::set_page_captions(bool on) { state_->page_captions = on; }
 
 void WebWatcher::start() {
   std::thread([state = state_] { state->run(); }).detach();

@@ -33,12 +33,18 @@ bool _area_changed_enough(const RgbImage& cur, const RgbImage& prev);
 // One blurred frame of the window, grabbed as desktop shots grab a focused window.
 std::optional<RgbImage> _grab(WindowHandle hwnd);
 
+// The caption of a web shot: "Page 'title'" from the browser window's title, without the
+// browser's own name that the title ends in; nothing for a window without a title.
+std::optional<std::string> _page_caption(const std::string& window_title);
+
 class WebWatcher {
  public:
   // Creates out_dir with its parents and the filter; the thread does not run yet.
   WebWatcher(WindowHandle hwnd, const std::filesystem::path& root_output_dir,
              bool focus_only = true, double min_save_interval = 0.3);
 
+  // Whether each shot gets a sidecar naming its page (off unless set before start()).
+  void set_page_captions(bool on);
   // Runs the watcher on a detached thread of its own, which keeps what it uses alive.
   void start();
   // Asks the watcher to leave its loop at the start of its next cycle; returns at once.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/console.h"
+#include "launcher/ui_config.h"
 #include "tracker/screenshot.h"
 #include "web/browser_names.h"
 
@@ -124,6 +125,7 @@ void _AutoWebDriverManager::_start_for(WindowHandle hwnd) {
     if (_threads.count(hwnd) || stop_.requested()) return;
     dir = tracker::get_capture_directory();
     WebWatcher watcher(hwnd, dir, true, WEB_MIN_SAVE_INTERVAL);
+    watcher.set_page_captions(page_captions_);
     _threads.emplace(hwnd, watcher);
     watcher.start();
   }
@@ -242,7 +244,7 @@ void _AutoWebDriverManager::run() {
 
 void start_web_mode() {
   try {
-    auto manager = std::make_shared<_AutoWebDriverManager>();
+    auto manager = std::make_shared<_AutoWebDriverManager>(launcher::load_step_captions());
     if (!register_unless_running(manager)) {
       console::line("[AUTO] Web mode is already running.");
       return;

@@ -27,7 +27,8 @@ extern const std::set<std::string>& BROWSER_EXE_NAMES;
 
 class _AutoWebDriverManager {
  public:
-  _AutoWebDriverManager() = default;
+  // With `page_captions` every shot gets a sidecar naming its page.
+  explicit _AutoWebDriverManager(bool page_captions = false) : page_captions_(page_captions) {}
   _AutoWebDriverManager(const _AutoWebDriverManager&) = delete;
   _AutoWebDriverManager& operator=(const _AutoWebDriverManager&) = delete;
 
@@ -73,10 +74,12 @@ class _AutoWebDriverManager {
   std::set<WindowHandle> _seen_before_driver;
   std::map<WindowHandle, std::optional<ProcessId>> _noted_owner;
   StopSignal stop_;
+  bool page_captions_;
 };
 
 // Runs a new manager on the calling thread until it is stopped or fails; never raises.
 // While another web mode runs, prints "[AUTO] Web mode is already running." and returns.
+// Shots get captions unless ui_config.json turns them off.
 void start_web_mode();
 // Stops every web mode running in this process.
 void stop_all_web_modes();

@@ -76,9 +76,10 @@ TEST(CommandLineTest, OptionsReachTheirCommand) {
   auto plain = std::get<RecordDesktopOptions>(*parse({"record", "desktop", "--window", "C"}).parsed.command);
   EXPECT_TRUE(plain.marker);
   EXPECT_TRUE(plain.captions);
-  EXPECT_TRUE(
-      std::get<RecordWebOptions>(*parse({"record", "web", "--until-driver-exits"}).parsed.command)
-          .until_driver_exits);
+  auto web = std::get<RecordWebOptions>(*parse({"record", "web", "--until-driver-exits"}).parsed.command);
+  EXPECT_TRUE(web.until_driver_exits);
+  EXPECT_TRUE(web.captions);
+  EXPECT_FALSE(std::get<RecordWebOptions>(*parse({"record", "web", "--no-captions"}).parsed.command).captions);
 }
 
 TEST(CommandLineTest, HelpVersionAndUsageErrors) {

@@ -6,6 +6,7 @@
 #include "imaging/png_file.h"
 #include "support/eventually.h"
 #include "support/small_disk.h"
+#include "util/sidecar.h"
 #include "web_fixture.h"
 
 namespace clickory::web {
@@ -197,6 +198,47 @@ TEST_F(WatcherTest, FrameHeldWhenTheWindowClosesOrTheWatcherStopsIsSaved) {
   w.run();  // leaves at once and saves what it holds
   EXPECT_EQ(shots().size(), 3u);
   EXPECT_TRUE(console->contains("[WEB] Session ended for hwnd=" + std::to_string(hwnd)));
+}
+
+TEST(PageCaption, TheWindowTitleWithoutTheBrowsersName) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"Orders - Chromium", "Page 'Orders'"},
+      {"Orders - Google Chrome", "Page 'Orders'"},
+      {"Orders \u2014 Mozilla Firefox", "Page 'Orders'"},
+      {"Cart - Little Shop - Chromium", "Page 'Cart - Little Shop'"},
+      {"Cart - Little Shop", "Page 'Cart - Little Shop'"},
+      {"Chromium", "Page 'Chromium'"},
+      {"Tab\twith\ncontrols - Chromium", "Page 'Tab with controls'"},
+      {"", std::nullopt},
+  };
+  for (const auto& [title, caption] : cases) EXPECT_EQ(_page_caption(title), caption) << title;
+}
+
+TEST_F(WatcherTest, EachShotNamesItsPageInItsSidecarWhenCaptionsAreOn) {
+  auto pictures = [&] {
+    std::vector<std::filesystem::path> out;
+    for (auto& shot : shots())
+      if (shot.extension() == ".png") out.push_back(shot);
+    return out;
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "captions on" : "captions off");
+    const size_t before = pictures().size();
+    auto w = make();
+    w.set_page_captions(on);
+    cycles(w, 4);
+    fake->update_window(hwnd, [](auto& win) { win.title = "Checkout - Chromium"; });
+    RgbImage changed = page;
+    paint(changed, 0, 300, 640, 400, on ? 90 : 150);
+    show(changed);
+    cycles(w, 4);
+    auto saved = pictures();
+    ASSERT_EQ(saved.size(), before + 2);
+    EXPECT_EQ(util::read_sidecar_text(saved[before]), on ? "Page 'Example'" : "");
+    EXPECT_EQ(util::read_sidecar_text(saved[before + 1]), on ? "Page 'Checkout'" : "");
+    fake->update_window(hwnd, [](auto& win) { win.title = "Example - Chromium"; });
+    show(page);
+  }
 }
 
 TEST_F(WatcherTest, PageFlippingBetweenTwoStatesSavesEachOnce) {

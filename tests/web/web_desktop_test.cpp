@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb_session.h"
 #include "tracker/screenshot.h"
+#include "util/sidecar.h"
 #include "common/process_exit.h"
 #include "web/web_mode.h"
 #include "webdriver_client.h"
@@ -264,6 +265,7 @@ TEST_F(WebModeDesktopTest, DriverWindowGivesOneShotOfItsSettledPageAndAShortMess
   ASSERT_TRUE(console->wait_until([&](auto& lines) { return saved_count(lines) >= before + 2; }, 15s));
   shots = saved_paths(console->lines());
   EXPECT_EQ(pillow_centre_colour(shots[before]), "200 40 40") << "the message shown for a second";
+  EXPECT_EQ(util::read_sidecar_text(shots[before]), "Page 'Orders'");
   EXPECT_EQ(pillow_centre_colour(shots[before + 1]), "40 160 60");
 }
 
