@@ -15,6 +15,8 @@
 #include "util/screenshot_record.h"
 
 class QLabel;
+class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace clickory::modern {
@@ -47,8 +49,9 @@ class QtPreviewEditScreen : public QDialog {
   // Whether some card is still to be made or still waits for its thumbnail.
   bool thumbnails_pending() const;
 
-  // How many cards are made before the screen first shows: more than a screenful. The rest
-  // follow a few at a time while the screen is open, in order.
+  // How many cards are made, with their widgets, before the screen first shows: more than a
+  // screenful. The rest follow a few at a time while the screen is open, in order, and make
+  // their widgets when they first come into view.
   static constexpr size_t FIRST_CARDS = 4;
   // Makes every card not yet made (an export or select-all needs them all).
   void finish_loading();
@@ -77,6 +80,7 @@ class QtPreviewEditScreen : public QDialog {
   void _load_next_cards();
   void _add_next_card();
   void _add_card(const std::filesystem::path& image);
+  void _connect_card_widgets(ScreenshotPreviewFrame* card);
   void _on_thumbnail_loaded();
   void _update_stats();
   void _select_all();
@@ -91,7 +95,7 @@ class QtPreviewEditScreen : public QDialog {
   // The images whose cards are still to be made, and how many were made already.
   std::vector<std::filesystem::path> images_;
   size_t cards_made_ = 0;
-  class QTimer* load_timer_ = nullptr;
+  QTimer* load_timer_ = nullptr;
 };
 
 }  // namespace clickory::modern

@@ -233,7 +233,8 @@ TEST_F(ReviewAction, AnnotatedDescribedShotGoesIntoTheWordReportAlone) {
   EXPECT_EQ(saved_box->title, "Success");
   ASSERT_TRUE(result.answered) << "no box after the export";
   EXPECT_EQ(result.title, "Export Successful");
-  EXPECT_EQ(result.text, "Successfully exported 1 marked screenshots with descriptions!");
+  EXPECT_EQ(result.text.toStdString(),
+            "Successfully exported 1 marked screenshots with descriptions!\n" + report_path().string());
 
   // The annotation is in the picture on disk, in the editor's red.
   const auto after = testing::read_with_pillow(shots[0], probes);
@@ -270,7 +271,8 @@ TEST_F(ReviewAction, ExportAllTakesUnmarkedShotsWithoutDescriptions) {
 
   ASSERT_TRUE(result.answered) << "no box after the export";
   EXPECT_EQ(result.title, "Export Successful");
-  EXPECT_EQ(result.text, QString("Successfully exported %1 all screenshots with descriptions!").arg(shots.size()));
+  EXPECT_EQ(result.text.toStdString(), "Successfully exported " + std::to_string(shots.size()) +
+                                          " all screenshots with descriptions!\n" + report_path().string());
   const Report report = read_report();
   EXPECT_TRUE(report.has("Screenshot 1"));
   EXPECT_TRUE(report.has("Screenshot 2"));
