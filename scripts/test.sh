@@ -2,7 +2,15 @@
 # Installs every dependency, builds, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+start=$SECONDS
 bash scripts/install-deps.sh
+echo "test: installing took $((SECONDS - start)) s"
+start=$SECONDS
 bash scripts/build.sh
+echo "test: building took $((SECONDS - start)) s"
 BUILD_DIR=${CLICKORY_BUILD_DIR:-build}
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 "$@"
+start=$SECONDS
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 "$@" || status=$?
+echo "test: testing took $((SECONDS - start)) s"
+exit $status

@@ -3,6 +3,7 @@
 # finds it where an installed program does.
 add_library(clickory_modern MODULE ${CMAKE_CURRENT_SOURCE_DIR}/main_qt.cpp)
 target_link_libraries(clickory_modern PRIVATE clickory::modern_ui)
+clickory_precompiled_headers(clickory_modern qt)
 set_target_properties(clickory_modern PROPERTIES
   PREFIX "${CMAKE_SHARED_LIBRARY_PREFIX}"
   CXX_VISIBILITY_PRESET hidden
