@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <typeinfo>
-#include <utility>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -103,49 +102,20 @@ void CustomCheckBox::paintEvent(QPaintEvent* event) {
 }
 
 ScreenshotPreviewFrame::ScreenshotPreviewFrame(const std::string& screenshot_path, const std::string& extracted_text,
-                                               QWidget* parent, bool deferred)
-    : QWidget(parent),
-      screenshot_path(screenshot_path),
-      initial_text_(extracted_text),
-      load_cancelled_(std::make_shared<std::atomic<bool>>(false)) {
-  if (!deferred) build_widgets();
+                                               QWidget* parent)
+    : QWidget(parent), screenshot_path(screenshot_path), load_cancelled_(std::make_shared<std::atomic<bool>>(false)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(15);
+  row->addWidget(_build_left_column());
+  row->addWidget(_build_right_column(extracted_text));
   _start_thumbnail_load();
 }
 
 ScreenshotPreviewFrame::~ScreenshotPreviewFrame() {
   load_cancelled_->store(true);
-  if (!built()) return;
   description_edit->removeEventFilter(this);
   if (description_save_pending()) save_description();
-}
-
-void ScreenshotPreviewFrame::build_widgets() {
-  if (built()) return;
-  setMinimumHeight(0);
-  setMaximumHeight(QWIDGETSIZE_MAX);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(15);
-  row->addWidget(_build_left_column());
-  row->addWidget(_build_right_column(initial_text_));
-  initial_text_.clear();
-  if (!is_marked) _update_status();
-  _show_held_thumbnail();
-  emit widgets_built();
-}
-
-void ScreenshotPreviewFrame::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  if (built() || build_queued_) return;
-  build_queued_ = true;
-  QTimer::singleShot(0, this, &ScreenshotPreviewFrame::build_widgets);
-}
-
-void ScreenshotPreviewFrame::set_marked(bool marked) {
-  if (built())
-    mark_checkbox->setChecked(marked);
-  else
-    is_marked = marked;
 }
 
 void ScreenshotPreviewFrame::set_editor_launcher(EditorLauncher launcher) {
@@ -156,12 +126,9 @@ void ScreenshotPreviewFrame::set_description_save_pause(std::chrono::millisecond
   description_save_pause() = pause > std::chrono::milliseconds::zero() ? pause : DESCRIPTION_SAVE_PAUSE;
 }
 
-bool ScreenshotPreviewFrame::description_save_pending() const {
-  return built() && description_timer_->isActive();
-}
+bool ScreenshotPreviewFrame::description_save_pending() const { return description_timer_->isActive(); }
 
 void ScreenshotPreviewFrame::save_description() {
-  if (!built()) return;  // nothing typed: the sidecar holds the text already
   description_timer_->stop();
   std::string text = description_edit->toPlainText().toStdString();
   if (text == saved_description_) return;
@@ -222,7 +189,7 @@ QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracte
   mark_checkbox = new CustomCheckBox("Include in Export", container);
   mark_checkbox->setFont(create_font("label"));
   mark_checkbox->setStyleSheet(CHECKBOX_STYLE);
-  mark_checkbox->setChecked(is_marked);
+  mark_checkbox->setChecked(true);
   connect(mark_checkbox, &QCheckBox::stateChanged, this, &ScreenshotPreviewFrame::_on_mark_changed);
   column->addWidget(mark_checkbox);
 
@@ -256,7 +223,7 @@ QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracte
 
 void ScreenshotPreviewFrame::_start_thumbnail_load() {
   thumbnail_pending_ = true;
-  if (thumbnail_label) thumbnail_label->setText("Loading screenshot...");
+  thumbnail_label->setText("Loading screenshot...");
   auto cancelled = load_cancelled_;
   decode_thumbnail_async(screenshot_path, this, cancelled, [this, cancelled](std::optional<Thumbnail> thumb) {
     if (cancelled->load()) return;
@@ -266,18 +233,7 @@ void ScreenshotPreviewFrame::_start_thumbnail_load() {
   });
 }
 
-void ScreenshotPreviewFrame::_show_held_thumbnail() {
-  if (held_thumbnail_)
-    _show_thumbnail(*std::exchange(held_thumbnail_, nullptr));
-  else if (thumbnail_pending_)
-    thumbnail_label->setText("Loading screenshot...");
-}
-
 void ScreenshotPreviewFrame::_show_thumbnail(const std::optional<Thumbnail>& thumb) {
-  if (!built()) {
-    held_thumbnail_ = std::make_unique<std::optional<Thumbnail>>(thumb);
-    return;
-  }
   if (thumb)
     thumbnail_label->set_thumbnail(*thumb);
   else
@@ -285,8 +241,7 @@ void ScreenshotPreviewFrame::_show_thumbnail(const std::optional<Thumbnail>& thu
 }
 
 ScreenshotRecord ScreenshotPreviewFrame::get_data() const {
-  std::string text = built() ? description_edit->toPlainText().toStdString() : initial_text_;
-  return {screenshot_path, std::move(text), is_marked, is_edited};
+  return {screenshot_path, description_edit->toPlainText().toStdString(), is_marked, is_edited};
 }
 
 void ScreenshotPreviewFrame::_on_mark_changed(int state) {

@@ -54,11 +54,8 @@ class ScreenshotPreviewFrame : public QWidget {
   Q_OBJECT
 
  public:
-  // A deferred card holds only its state and thumbnail until build_widgets() makes its
-  // widgets (the screen does so as the card nears the view): a long session then costs a
-  // few widgets per screenful, not per shot. Until then the widget members are null.
   explicit ScreenshotPreviewFrame(const std::string& screenshot_path, const std::string& extracted_text = {},
-                                  QWidget* parent = nullptr, bool deferred = false);
+                                  QWidget* parent = nullptr);
   ~ScreenshotPreviewFrame() override;
 
   // The card's record: path as given, the whole description, the two flags now.
@@ -66,12 +63,6 @@ class ScreenshotPreviewFrame : public QWidget {
 
   // Whether the thumbnail is still being decoded (it arrives on the UI thread later).
   bool thumbnail_pending() const { return thumbnail_pending_; }
-
-  bool built() const { return description_edit != nullptr; }
-  // Makes the widgets of a deferred card, showing its state as it stands; once only.
-  void build_widgets();
-  // Sets the mark through the check box where there is one, so its handlers run.
-  void set_marked(bool marked);
 
   // Replaces the editor for every card (nullptr restores the real one). Tests only.
   static void set_editor_launcher(EditorLauncher launcher);
@@ -100,16 +91,9 @@ class ScreenshotPreviewFrame : public QWidget {
   void edited(const QString& screenshot_path);
   void deleted(clickory::modern::ScreenshotPreviewFrame* card);
   void thumbnail_loaded();
-  // A deferred card has made its widgets.
-  void widgets_built();
-
- protected:
-  // A deferred card that is painted is in view: it makes its widgets right after.
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QFrame* _build_left_column();
-  void _show_held_thumbnail();
   QWidget* _build_right_column(const std::string& extracted_text);
   void _start_thumbnail_load();
   void _show_thumbnail(const std::optional<Thumbnail>& thumb);
@@ -121,10 +105,6 @@ class ScreenshotPreviewFrame : public QWidget {
   void _edit_image();
   void _reload_after_edit();
 
-  std::string initial_text_;
-  bool build_queued_ = false;
-  // Decoded before the widgets were made: the thumbnail, or nothing for a failed decode.
-  std::unique_ptr<std::optional<Thumbnail>> held_thumbnail_;
   std::shared_ptr<std::atomic<bool>> load_cancelled_;
   bool thumbnail_pending_ = false;
   QTimer* description_timer_ = nullptr;

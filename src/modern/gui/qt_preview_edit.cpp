@@ -284,25 +284,13 @@ void QtPreviewEditScreen::_add_next_card() {
 
 void QtPreviewEditScreen::_add_card(const fs::path& image) {
   std::string path = (fs::path(capture_dir) / image.filename()).string();
-  const bool deferred = screenshot_frames.size() >= FIRST_CARDS;
-  auto* card = new ScreenshotPreviewFrame(path, util::read_sidecar_text(image), nullptr, deferred);
+  auto* card = new ScreenshotPreviewFrame(path, util::read_sidecar_text(image));
   connect(card, &ScreenshotPreviewFrame::edited, this, &QtPreviewEditScreen::_update_stats);
+  connect(card->mark_checkbox, &QCheckBox::stateChanged, this, &QtPreviewEditScreen::_update_stats);
   connect(card, &ScreenshotPreviewFrame::deleted, this, &QtPreviewEditScreen::_on_delete);
   connect(card, &ScreenshotPreviewFrame::thumbnail_loaded, this, &QtPreviewEditScreen::_on_thumbnail_loaded);
-  if (deferred) {
-    // Until it is built (when it first comes into view) the card keeps the place it will
-    // take, so the scroll bar is about right.
-    if (!screenshot_frames.empty()) card->setFixedHeight(screenshot_frames.front()->sizeHint().height());
-    connect(card, &ScreenshotPreviewFrame::widgets_built, this, [this, card] { _connect_card_widgets(card); });
-  } else {
-    _connect_card_widgets(card);
-  }
   content_layout_->insertWidget(content_layout_->count() - 1, card);
   screenshot_frames.push_back(card);
-}
-
-void QtPreviewEditScreen::_connect_card_widgets(ScreenshotPreviewFrame* card) {
-  connect(card->mark_checkbox, &QCheckBox::stateChanged, this, &QtPreviewEditScreen::_update_stats);
 }
 
 bool QtPreviewEditScreen::thumbnails_pending() const {
@@ -334,14 +322,14 @@ void QtPreviewEditScreen::_update_stats() {
 
 void QtPreviewEditScreen::_select_all() {
   finish_loading();
-  for (ScreenshotPreviewFrame* card : screenshot_frames) card->set_marked(true);
+  for (ScreenshotPreviewFrame* card : screenshot_frames) card->mark_checkbox->setChecked(true);
   console::line("[PREVIEW] Selected all " + std::to_string(screenshot_frames.size()) + " screenshots");
   _update_stats();
 }
 
 void QtPreviewEditScreen::_deselect_all() {
   finish_loading();
-  for (ScreenshotPreviewFrame* card : screenshot_frames) card->set_marked(false);
+  for (ScreenshotPreviewFrame* card : screenshot_frames) card->mark_checkbox->setChecked(false);
   console::line("[PREVIEW] Deselected all screenshots");
   _update_stats();
 }

@@ -15,7 +15,6 @@
 #include "util/screenshot_record.h"
 
 class QLabel;
-class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -49,9 +48,8 @@ class QtPreviewEditScreen : public QDialog {
   // Whether some card is still to be made or still waits for its thumbnail.
   bool thumbnails_pending() const;
 
-  // How many cards are made, with their widgets, before the screen first shows: more than a
-  // screenful. The rest follow a few at a time while the screen is open, in order, and make
-  // their widgets when they first come into view.
+  // How many cards are made before the screen first shows: more than a screenful. The rest
+  // follow a few at a time while the screen is open, in order.
   static constexpr size_t FIRST_CARDS = 4;
   // Makes every card not yet made (an export or select-all needs them all).
   void finish_loading();
@@ -80,7 +78,6 @@ class QtPreviewEditScreen : public QDialog {
   void _load_next_cards();
   void _add_next_card();
   void _add_card(const std::filesystem::path& image);
-  void _connect_card_widgets(ScreenshotPreviewFrame* card);
   void _on_thumbnail_loaded();
   void _update_stats();
   void _select_all();

@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -274,50 +272,6 @@ TEST_F(KeepingWork, ReopeningAfterAnAnnotationKeepsTheOrder) {
   }
   EXPECT_EQ(fs::last_write_time(captures / "a.png"), taken);
   EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
-}
-
-}  // namespace
-}  // namespace clickory::modern
-
-namespace clickory::modern {
-namespace {
-
-// A long session: the cards out of view hold their state and thumbnail without widgets until
-// they come near the view, and every action reaches them all the same.
-TEST_F(PreviewFixture, CardsOutOfViewAreMadeAsTheyComeNearAndMissNothing) {
-  const int count = 14;
-  for (int i = 0; i < count; ++i) shot("s" + std::to_string(100 + i) + ".png", i, 64, 48, static_cast<std::uint8_t>(i * 9));
-  clickory::testing::write_bytes(captures / "s113.json", R"({"extracted_text": "the last step"})");
-  auto screen = open();
-  auto& cards = screen->screenshot_frames;
-  ASSERT_EQ(cards.size(), static_cast<size_t>(count));
-  EXPECT_TRUE(cards.front()->built());
-  EXPECT_FALSE(cards.back()->built());
-  EXPECT_EQ(screen->stats_label->text(), "Total: 14 screenshots | Marked: 14 | Edited: 0");
-
-  click(button_with_text(screen.get(), "✗ Deselect All"));
-  EXPECT_EQ(screen->stats_label->text(), "Total: 14 screenshots | Marked: 0 | Edited: 0");
-  EXPECT_FALSE(cards.back()->built());
-  clickory::testing::toggle(cards.front()->mark_checkbox);
-
-  auto* bar = screen->findChild<QScrollArea*>()->verticalScrollBar();
-  // Scrolling to the end: the last cards are painted, and made.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    bar->setValue(bar->maximum());
-    return cards.back()->built();
-  }, 10000));
-  EXPECT_FALSE(cards.back()->mark_checkbox->isChecked());
-  EXPECT_EQ(cards.back()->status_label->text(), "✗ Not included");
-  EXPECT_EQ(cards.back()->description_edit->toPlainText(), "the last step");
-  EXPECT_EQ(qRed(cards.back()->thumbnail_label->image().pixel(10, 10)), 13 * 9);
-  EXPECT_FALSE(cards[count / 2]->built()) << "never in view";
-
-  clickory::testing::toggle(cards.back()->mark_checkbox);
-  ModalScript none({});
-  click(button_with_text(screen.get(), "📄 Export Marked Only"));
-  ASSERT_EQ(screen->export_data.size(), 2u);
-  EXPECT_EQ(fs::path(screen->export_data[0].path).filename(), "s100.png");
-  EXPECT_EQ(screen->export_data[1].text, "the last step");
 }
 
 }  // namespace

@@ -143,7 +143,6 @@ TEST_F(PreviewFixture, BrokenImagesGetAFailureCardAndTheRestLoad) {
   ASSERT_EQ(names(*screen), (std::vector<std::string>{"good1.png", "empty.png", "corrupt.png", "huge.png", "cut.png",
                                                       "good2.png"}));
   for (auto* card : screen->screenshot_frames) {
-    card->build_widgets();  // those out of view show what they hold once made
     bool good = card->screenshot_path.find("good") != std::string::npos;
     EXPECT_EQ(card->thumbnail_label->image().isNull(), !good) << card->screenshot_path;
     if (!good) EXPECT_EQ(card->thumbnail_label->text(), "Failed to load screenshot") << card->screenshot_path;
@@ -160,11 +159,10 @@ TEST_F(PreviewFixture, HoldsOnlyTheLastPaintedThumbnailsUnpacked) {
   ASSERT_EQ(screen->screenshot_frames.size(), static_cast<size_t>(cards));
   auto unpacked = [&] {
     return std::count_if(screen->screenshot_frames.begin(), screen->screenshot_frames.end(),
-                         [](auto* card) { return card->built() && card->thumbnail_label->unpacked(); });
+                         [](auto* card) { return card->thumbnail_label->unpacked(); });
   };
   EXPECT_LE(unpacked(), static_cast<long>(MAX_UNPACKED_THUMBNAILS));
   for (auto* card : screen->screenshot_frames) {
-    card->build_widgets();
     ASSERT_EQ(card->thumbnail_label->image().size(), QSize(400, 300));
     EXPECT_LE(unpacked(), static_cast<long>(MAX_UNPACKED_THUMBNAILS));
   }
