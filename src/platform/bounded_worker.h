@@ -31,11 +31,7 @@ class BoundedWorker {
   std::optional<T> run(Clock::time_point deadline, std::function<std::optional<T>()> query) {
     auto answer = std::make_shared<Answer<T>>();
     submit(deadline, [answer, query = std::move(query)] {
-      std::optional<T> value;
-      try {
-        value = query();
-      } catch (...) {
-      }
+      std::optional<T> value = answer_of(query);
       std::lock_guard lock(answer->mutex);
       answer->value = std::move(value);
       answer->done = true;
@@ -43,10 +39,19 @@ class BoundedWorker {
     });
     std::unique_lock lock(answer->mutex);
     if (!answer->ready.wait_until(lock, deadline, [&] { return answer->done; })) return std::nullopt;
-    return std::move(answer->value);
+    std::optional<T> result = std::move(answer->value);
+    return result;
   }
 
  private:
+  template <class T>
+  static std::optional<T> answer_of(const std::function<std::optional<T>()>& query) {
+    try {
+      return query();
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
   template <class T>
   struct Answer {
     std::mutex mutex;

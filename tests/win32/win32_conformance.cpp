@@ -682,6 +682,51 @@ void top_level_window_at_a_point(Platform& p) {
   }
 }
 
+// What the accessibility interfaces tell about standard controls and a menu bar. The window
+// belongs to this thread, which must keep handling messages while the query runs: the
+// element is asked through them.
+std::optional<AccessibleElement> element_at(Platform& p, WindowHandle hwnd, int x, int y) {
+  std::optional<AccessibleElement> element;
+  std::atomic<bool> done{false};
+  std::thread query([&] {
+    element = p.accessible_element_at(hwnd, x, y, 2000ms);
+    done = true;
+  });
+  pump_until([&] { return done.load(); }, 5000ms);
+  query.join();
+  return element;
+}
+
+void accessible_element_at_a_point(Platform& p) {
+  TestWindow target({.title = "Clickory - captions", .x = 200, .y = 200, .width = 320, .height = 240,
+                     .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE});
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuW(file, MF_STRING, 1, L"Save As...");
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"File");
+  SetMenu(target.hwnd(), bar);
+  HWND button = CreateWindowExW(0, L"BUTTON", L"Save", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 100, 30,
+                                target.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND password = CreateWindowExW(0, L"EDIT", L"hunter2", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 20, 70, 150, 24,
+                                  target.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  settle();
+  RECT b{}, e{}, item{};
+  GetWindowRect(button, &b);
+  GetWindowRect(password, &e);
+  GetMenuItemRect(target.hwnd(), bar, 0, &item);
+  auto saved = element_at(p, target.handle(), (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  std::printf("  button: %s (%s)\n", saved ? saved->name.c_str() : "-", saved ? saved->role.c_str() : "-");
+  CHECK(saved && saved->name == "Save" && saved->role != "window");
+  auto secret = element_at(p, target.handle(), (e.left + e.right) / 2, (e.top + e.bottom) / 2);
+  std::printf("  password: %s (%s)\n", secret ? secret->name.c_str() : "-", secret ? secret->role.c_str() : "-");
+  CHECK(secret && secret->is_password && secret->name.find("hunter2") == std::string::npos);
+  auto menu = element_at(p, target.handle(), (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  std::printf("  menu bar: %s (%s)\n", menu ? menu->name.c_str() : "-", menu ? menu->role.c_str() : "-");
+  // Wine's Active Accessibility does not cover menu bars; where the system does, the item
+  // must be named as such.
+  CHECK(!menu || menu->name.empty() || (menu->name == "File" && menu->role == "menu item"));
+}
+
 // The parent of a process this program starts (held suspended, so that it is still there).
 void parent_process(Platform& p) {
   wchar_t own[MAX_PATH];
@@ -905,6 +950,7 @@ const Case kCases[] = {
     {"listener lifecycle", listener_lifecycle},
     {"process names", process_names},
     {"top-level window at a point", top_level_window_at_a_point},
+    {"accessible element at a point", accessible_element_at_a_point},
     {"parent process", parent_process},
     {"closed window between calls", closed_window_between_calls},
     {"resources released", resources_released},

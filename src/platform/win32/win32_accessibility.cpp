@@ -113,6 +113,25 @@ std::vector<AccessibleAncestor> named_ancestors(ComPtr<IAccessible> holder, bool
   return ancestors;
 }
 
+// Descends from a window object to what lies under the point inside it: some systems (Wine)
+// answer AccessibleObjectFromPoint with the control's window rather than the control.
+void descend(ComPtr<IAccessible>& object, Variant& child, int x, int y) {
+  for (int depth = 0; depth < 8; ++depth) {
+    if (child.v.vt != VT_I4 || child.v.lVal != CHILDID_SELF) return;
+    Variant hit;
+    if (object->accHitTest(x, y, &hit.v) != S_OK) return;
+    if (hit.v.vt == VT_I4) {
+      if (hit.v.lVal != CHILDID_SELF) VariantCopy(&child.v, &hit.v);
+      return;
+    }
+    ComPtr<IAccessible> inner;
+    if (hit.v.vt != VT_DISPATCH || !hit.v.pdispVal || FAILED(hit.v.pdispVal->QueryInterface(IID_PPV_ARGS(&inner))) ||
+        inner.Get() == object.Get())
+      return;
+    object = inner;
+  }
+}
+
 std::optional<AccessibleElement> query(int x, int y) {
   // Once per worker thread, which lives for the whole process.
   static thread_local HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -120,11 +139,18 @@ std::optional<AccessibleElement> query(int x, int y) {
   ComPtr<IAccessible> object;
   Variant child;
   if (FAILED(AccessibleObjectFromPoint(POINT{x, y}, &object, &child.v)) || !object) return std::nullopt;
+  descend(object, child, x, y);
   AccessibleElement e;
   LONG role = 0;
   e.role = role_of(object.Get(), child.v, &role);
   e.is_password = is_protected(object.Get(), child.v);
   if (e.is_password) e.role = "password field";
+  // A control that only tells it is a window (Wine's answer for standard controls) is of an
+  // unknown kind, not the top-level window that the caption names anyway.
+  HWND control = nullptr;
+  if (e.role == "window" && SUCCEEDED(WindowFromAccessibleObject(object.Get(), &control)) && control &&
+      GetAncestor(control, GA_ROOT) != control)
+    e.role.clear();
   if (!e.is_password) e.name = name_of(object.Get(), child.v);
   bool is_child = child.v.vt == VT_I4 && child.v.lVal != CHILDID_SELF;
   e.ancestors = named_ancestors(object, is_child);
