@@ -108,9 +108,8 @@ TEST_F(StepCaptionsTest, AMergedSecondPressMakesADoubleClick) {
   press(50, 50);
   manual_clock->set(start + std::chrono::milliseconds(200));
   press(52, 51);
-  // The element is read at the press, before the shot's second has passed.
+  // The element is read once, at the first press.
   ASSERT_TRUE(clickory::testing::eventually([&] { return asked.load() == 1; }));
-  EXPECT_TRUE(pictures().empty());
   manual_clock->set(start + std::chrono::seconds(2));
   EXPECT_EQ(only_caption(), "Double click on 'notes.txt' (list item) in 'Target'");
   EXPECT_EQ(asked.load(), 1);

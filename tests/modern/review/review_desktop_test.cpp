@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "chooser_fixture.h"
@@ -56,6 +57,10 @@ class ReviewAction : public ::testing::Test {
  protected:
   void SetUp() override {
     home = std::make_unique<clickory::testing::ScopedEnv>("HOME", dir.path().string());
+    // The descriptions here are the user's alone: no caption of the press stands before them.
+    old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::ofstream(dir.path() / "ui_config.json") << R"({"step_captions": false})";
     captures = dir.path() / "captures";
     window.capture_dir_input->setText(QString::fromStdString(captures.string()));
     window.report_name_input->setText(QString::fromStdString((dir.path() / "review").string()));
@@ -65,6 +70,7 @@ class ReviewAction : public ::testing::Test {
   void TearDown() override {
     // The session thread the window started returns once its listeners are stopped.
     clickory::testing::end_listening_session();
+    std::filesystem::current_path(old_cwd);
   }
 
   // Starts desktop mode from the window on a plain blue window and clicks in it until `shots`
@@ -178,6 +184,7 @@ for x, y in zip(sys.argv[2::2], sys.argv[3::2]):
   }
 
   clickory::testing::TempDir dir;
+  std::filesystem::path old_cwd;
   std::unique_ptr<clickory::testing::ScopedEnv> home;
   fs::path captures;
   clickory::testing::ConsoleCapture console{true};
