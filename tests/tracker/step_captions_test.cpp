@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -48,9 +51,11 @@ class StepCaptionsTest : public clickory::testing::FakeCaptureTest {
     hook->step_captions = std::make_shared<StepCaptions>();
   }
   void answer(std::optional<AccessibleElement> element) {
-    fake->set_accessibility([this, element](platform::WindowHandle, int, int, std::chrono::milliseconds limit) {
-      asked_limit = limit;
-      ++asked;
+    // A query may outlive the test that started it (a dropped caption does not wait for its
+    // query), so the script holds what it counts itself.
+    fake->set_accessibility([asked = asked, element](platform::WindowHandle, int, int, std::chrono::milliseconds limit) {
+      asked->limit_ms = limit.count();
+      ++asked->count;
       return element;
     });
   }
@@ -84,15 +89,18 @@ class StepCaptionsTest : public clickory::testing::FakeCaptureTest {
 
   platform::WindowHandle target = 0;
   std::unique_ptr<ActionHook> hook;
-  std::atomic<int> asked{0};
-  std::chrono::milliseconds asked_limit{0};
+  struct Asked {
+    std::atomic<int> count{0};
+    std::atomic<std::int64_t> limit_ms{0};
+  };
+  std::shared_ptr<Asked> asked = std::make_shared<Asked>();
 };
 
 TEST_F(StepCaptionsTest, TheShotsSidecarNamesTheElement) {
   answer(AccessibleElement{"Save", "button", {{"Preferences", "dialog"}}});
   press(50, 50);
   EXPECT_EQ(only_caption(), "Left click on 'Save' (button) in dialog 'Preferences' in 'Target'");
-  EXPECT_EQ(asked_limit, CAPTION_TIME_LIMIT);
+  EXPECT_EQ(asked->limit_ms.load(), CAPTION_TIME_LIMIT.count());
 }
 
 TEST_F(StepCaptionsTest, NothingKnownNamesTheWindow) {
@@ -109,10 +117,10 @@ TEST_F(StepCaptionsTest, AMergedSecondPressMakesADoubleClick) {
   manual_clock->set(start + std::chrono::milliseconds(200));
   press(52, 51);
   // The element is read once, at the first press.
-  ASSERT_TRUE(clickory::testing::eventually([&] { return asked.load() == 1; }));
+  ASSERT_TRUE(clickory::testing::eventually([&] { return asked->count.load() == 1; }));
   manual_clock->set(start + std::chrono::seconds(2));
   EXPECT_EQ(only_caption(), "Double click on 'notes.txt' (list item) in 'Target'");
-  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(asked->count.load(), 1);
 }
 
 TEST_F(StepCaptionsTest, ACaptionLaterThanItsShotIsWrittenWhenItArrives) {
@@ -153,14 +161,14 @@ TEST_F(StepCaptionsTest, WithoutCaptionsTheShotStandsAlone) {
   press(50, 50);
   ASSERT_TRUE(console->wait_for_line("[SCREENSHOT] Saved: ", std::chrono::seconds(10), true));
   EXPECT_EQ(shots().size(), 1u);
-  EXPECT_EQ(asked.load(), 0);
+  EXPECT_EQ(asked->count.load(), 0);
 }
 
 TEST_F(StepCaptionsTest, PressesOutsideTheTargetAskNothing) {
   answer(AccessibleElement{"OK", "button"});
   press(500, 400);
   EXPECT_TRUE(hook->step_captions->wait_idle(std::chrono::seconds(1)));
-  EXPECT_EQ(asked.load(), 0);
+  EXPECT_EQ(asked->count.load(), 0);
 }
 
 }  // namespace
