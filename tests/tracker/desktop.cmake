@@ -19,6 +19,10 @@ if(TARGET Qt6::Widgets AND TARGET clickory)
     SOURCES caption_desktop_test.cpp desktop_capture_support.cpp ../support/accessibility_bus.cpp
     LIBS clickory::tracker clickory::desktop)
   add_dependencies(caption_desktop_test caption_target_qt clickory)
+  # Not among the suites run under ThreadSanitizer: its Qt target, built with the same flags,
+  # does not open its window within the test's time there. The captions' own threads are run
+  # under it in tracker_unit_tests and caption_no_bus_test.
+  set_tests_properties(caption_desktop_test PROPERTIES LABELS desktop)
   target_compile_definitions(caption_desktop_test PRIVATE
     CLICKORY_QT_TARGET="$<TARGET_FILE:caption_target_qt>"
     CLICKORY_GTK_TARGET="${CMAKE_CURRENT_SOURCE_DIR}/caption_target_gtk.py"

@@ -233,7 +233,8 @@ TEST_F(WebModeDesktopTest, DriverWindowIsWatchedAndItsPageChangesAreSavedOnce) {
 }
 
 // A new driver window passes through a loading frame and an empty tab before its page: only
-// the page, once settled, is saved. A message shown for a second is saved before it goes.
+// the page, once settled, is saved. A message shown for two seconds is saved before it goes
+// (long enough to settle even in the slow sanitizer builds).
 TEST_F(WebModeDesktopTest, DriverWindowGivesOneShotOfItsSettledPageAndAShortMessageIsKept) {
   start_web_mode_thread();
   start_driver();
@@ -260,11 +261,11 @@ TEST_F(WebModeDesktopTest, DriverWindowGivesOneShotOfItsSettledPageAndAShortMess
   std::cout << "[ INFO     ] " << shots.size() << " shot(s) before the page changed\n";
 
   driver_client->execute_script(to_state("rgb(200,40,40)", "Saved!") +
-                                "setTimeout(function(){" + to_state("rgb(40,160,60)", "next") + "}, 1000);");
+                                "setTimeout(function(){" + to_state("rgb(40,160,60)", "next") + "}, 2000);");
   const std::size_t before = shots.size();
   ASSERT_TRUE(console->wait_until([&](auto& lines) { return saved_count(lines) >= before + 2; }, 15s));
   shots = saved_paths(console->lines());
-  EXPECT_EQ(pillow_centre_colour(shots[before]), "200 40 40") << "the message shown for a second";
+  EXPECT_EQ(pillow_centre_colour(shots[before]), "200 40 40") << "the message shown for two seconds";
   EXPECT_EQ(util::read_sidecar_text(shots[before]), "Page 'Orders'");
   EXPECT_EQ(pillow_centre_colour(shots[before + 1]), "40 160 60");
 }
