@@ -32,7 +32,7 @@ PACKAGES=(
   # real programs for the desktop record test, and a word processor to render reports
   x11-apps xterm libreoffice-writer-nogui poppler-utils
   # Windows cross build and its conformance run
-  mingw-w64 wine64 wine
+  mingw-w64 libz-mingw-w64-dev wine64 wine
 )
 
 SUDO=""

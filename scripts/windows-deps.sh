@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Cross-builds the third-party libraries of the Windows program with mingw-w64, from pinned
+# Debian source packages, into a prefix in a cache folder outside the clone. A second run
+# with the cache present only prints the prefix. Nothing but Debian's source archive is
+# fetched (checked by apt against the archive's signed index), and every prebuilt binary in
+# the sources is deleted before building, so nothing prebuilt is linked.
+#
+# Usage: scripts/windows-deps.sh            prints the prefix as its last line
+# Environment: CLICKORY_WINDOWS_DEPS_CACHE  cache folder (default ~/.cache/clickory-windows-deps)
+#              CLICKORY_JOBS                parallel compile jobs (default: all cores)
+set -euo pipefail
+
+SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TRIPLE=x86_64-w64-mingw32
+JOBS="${CLICKORY_JOBS:-$(nproc)}"
+
+# The pinned source packages (name=version as the Debian archive spells them).
+TCL_PACKAGE="tcl8.6=8.6.13+dfsg-2"
+TK_PACKAGE="tk8.6=8.6.13-2"
+IMAGEQUANT_PACKAGE="libimagequant=2.17.0-1"
+LIBZIP_PACKAGE="libzip=1.7.3-1"
+FFMPEG_PACKAGE="ffmpeg=7:5.1.9-0+deb12u1"
+DEBIAN_SUITE=bookworm
+
+for tool in $TRIPLE-gcc-posix $TRIPLE-g++-posix $TRIPLE-windres $TRIPLE-ar cmake ninja make apt-get; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "windows-deps: $tool is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+done
+if [ ! -f /usr/$TRIPLE/lib/libz.a ]; then
+  echo "windows-deps: libz-mingw-w64-dev is not installed (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+
+CACHE_ROOT="${CLICKORY_WINDOWS_DEPS_CACHE:-$HOME/.cache/clickory-windows-deps}"
+KEY="$(cat "${BASH_SOURCE[0]}" "$SOURCE_DIR/cmake/toolchain-mingw64.cmake" | sha256sum | cut -c1-16)"
+CACHE="$CACHE_ROOT/$KEY"
+PREFIX="$CACHE/prefix"
+if [ -f "$PREFIX/.complete" ]; then
+  echo "windows-deps: cached build reused"
+  echo "$PREFIX"
+  exit 0
+fi
+
+mkdir -p "$CACHE"
+WORK="$CACHE/work"
+STAGE="$CACHE/prefix.partial"
+rm -rf "$WORK" "$STAGE"
+mkdir -p "$WORK/sources" "$STAGE"
+LOG="$CACHE/build.log"
+: >"$LOG"
+started=$SECONDS
+
+step() { echo "windows-deps: $* ($((SECONDS - started)) s)"; }
+run() {
+  if ! "$@" >>"$LOG" 2>&1; then
+    echo "windows-deps: failed: $*" >&2
+    tail -n 15 "$LOG" | cut -c1-400 >&2
+    exit 1
+  fi
+}
+
+# --- Sources: a private apt state with one deb-src entry, so the machine's own sources are
+# left exactly as they are.
+step "fetching pinned Debian sources"
+APT_DIR="$WORK/apt"
+mkdir -p "$APT_DIR/parts" "$APT_DIR/lists/partial"
+cat >"$APT_DIR/parts/debian-src.sources" <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $DEBIAN_SUITE
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $DEBIAN_SUITE-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+APT_OPTIONS=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$APT_DIR/parts"
+             -o "Dir::State::lists=$APT_DIR/lists" -o "APT::Sandbox::User=root")
+run apt-get "${APT_OPTIONS[@]}" update
+(cd "$WORK/sources" &&
+  apt-get "${APT_OPTIONS[@]}" source --download-only \
+    "$TCL_PACKAGE" "$TK_PACKAGE" "$IMAGEQUANT_PACKAGE" "$LIBZIP_PACKAGE" "$FFMPEG_PACKAGE") >>"$LOG" 2>&1 || {
+  echo "windows-deps: the pinned source packages are not in the Debian archive any more;" \
+       "update the versions at the top of $0" >&2
+  tail -n 20 "$LOG" >&2
+  exit 1
+}
+
+# Unpacks the upstream tarball of a fetched package and prints its folder.
+unpack() {
+  local name="$1" tarball
+  tarball="$(ls "$WORK/sources/${name}_"*.orig.tar.* | grep -v '\.asc$' | head -n 1)"
+  mkdir -p "$WORK/build/$name"
+  tar -xf "$tarball" -C "$WORK/build/$name"
+  local dir
+  dir="$(find "$WORK/build/$name" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+  # Prebuilt libraries and programs shipped in the tarballs (zlib DLLs, helper programs)
+  # must never reach the build.
+  find "$dir" \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.lib' -o -iname '*.dll.a' \
+                 -o -iname '*.a' -o -iname '*.obj' -o -iname '*.o' \) -type f -delete
+  echo "$dir"
+}
+
+CROSS_ENV=(CC=$TRIPLE-gcc-posix CXX=$TRIPLE-g++-posix AR=$TRIPLE-ar RANLIB=$TRIPLE-ranlib
+           RC=$TRIPLE-windres WINDRES=$TRIPLE-windres)
+ZLIB_STATIC=/usr/$TRIPLE/lib/libz.a
+
+# --- Tcl: shared tcl86.dll with Debian's mingw-w64 zlib linked in (instead of the zlib1.dll
+# Tcl's tarball brings), the script library, no bundled extension packages.
+step "building Tcl"
+TCL_DIR="$(unpack tcl8.6)"
+rm -rf "$TCL_DIR/pkgs"/*/
+(cd "$TCL_DIR/win" &&
+  run env "${CROSS_ENV[@]}" ./configure --host=$TRIPLE --enable-64bit --enable-threads \
+    --prefix="$STAGE" &&
+  sed -i "s|\${ZLIB_DIR_NATIVE}/win64/libz.dll.a|$ZLIB_STATIC|g" Makefile &&
+  run make -j"$JOBS" ZLIB_DLL_FILE= binaries libraries &&
+  run make ZLIB_DLL_FILE= install-binaries install-libraries)
+
+# --- Tk against that Tcl.
+step "building Tk"
+TK_DIR="$(unpack tk8.6)"
+(cd "$TK_DIR/win" &&
+  run env "${CROSS_ENV[@]}" ./configure --host=$TRIPLE --enable-64bit --enable-threads \
+    --with-tcl="$TCL_DIR/win" --prefix="$STAGE" &&
+  run make -j"$JOBS" binaries libraries &&
+  run make install-binaries install-libraries)
+
+# --- libimagequant (GIF palettes): its own small makefile, a static library.
+step "building libimagequant"
+IQ_DIR="$(unpack libimagequant)"
+(cd "$IQ_DIR" &&
+  run env "${CROSS_ENV[@]}" ./configure --prefix="$STAGE" --disable-sse &&
+  run make -j"$JOBS" static CC=$TRIPLE-gcc-posix AR=$TRIPLE-ar &&
+  mkdir -p "$STAGE/include" "$STAGE/lib/pkgconfig" &&
+  cp libimagequant.h "$STAGE/include/" && cp libimagequant.a "$STAGE/lib/" &&
+  cat >"$STAGE/lib/pkgconfig/imagequant.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: imagequant
+Description: Small, portable C library for high-quality conversion of RGBA images to 8-bit indexed-color images.
+Version: 2.17.0
+Libs: -L\${libdir} -limagequant
+Cflags: -I\${includedir}
+EOF
+)
+
+# --- libzip (the Word report's container), static, with Debian's zlib and nothing else.
+step "building libzip"
+ZIP_DIR="$(unpack libzip)"
+run cmake -S "$ZIP_DIR" -B "$WORK/build/libzip-build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$STAGE" -DBUILD_SHARED_LIBS=OFF \
+  -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_GNUTLS=OFF -DENABLE_OPENSSL=OFF \
+  -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
+  -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+run ninja -C "$WORK/build/libzip-build" -j"$JOBS" install
+
+# --- FFmpeg, only what the MP4 export needs: the MPEG-4 part 2 encoder, the MP4 muxer and
+# demuxer (to count the frames written), file I/O and swscale. No autodetected system
+# libraries, so the DLL that links it needs nothing beyond Windows.
+step "building FFmpeg"
+FF_DIR="$(unpack ffmpeg)"
+(cd "$FF_DIR" &&
+  run ./configure --prefix="$STAGE" --cross-prefix=$TRIPLE- --cc=$TRIPLE-gcc-posix \
+    --arch=x86_64 --target-os=mingw32 --enable-cross-compile --disable-x86asm \
+    --disable-autodetect --enable-w32threads --disable-everything --disable-programs \
+    --disable-doc --disable-network --disable-avdevice --disable-avfilter --disable-postproc \
+    --disable-swresample --disable-debug --enable-static --disable-shared \
+    --enable-encoder=mpeg4 --enable-muxer=mp4 --enable-demuxer=mov --enable-protocol=file \
+    --enable-swscale &&
+  run make -j"$JOBS" &&
+  run make install)
+
+touch "$STAGE/.complete"
+rm -rf "$PREFIX"
+mv "$STAGE" "$PREFIX"
+# Tcl and Tk write their install paths into their config scripts; the folder was renamed.
+sed -i "s|$STAGE|$PREFIX|g" "$PREFIX"/lib/*.sh "$PREFIX"/lib/pkgconfig/*.pc 2>/dev/null || true
+rm -rf "$WORK"
+step "done"
+echo "$PREFIX"
