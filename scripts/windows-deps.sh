@@ -185,5 +185,7 @@ mv "$STAGE" "$PREFIX"
 # Tcl and Tk write their install paths into their config scripts; the folder was renamed.
 sed -i "s|$STAGE|$PREFIX|g" "$PREFIX"/lib/*.sh "$PREFIX"/lib/pkgconfig/*.pc 2>/dev/null || true
 rm -rf "$WORK"
+# Builds of earlier versions of this script are of no further use.
+find "$CACHE_ROOT" -mindepth 1 -maxdepth 1 -type d ! -name "$KEY" -exec rm -rf {} +
 step "done"
 echo "$PREFIX"

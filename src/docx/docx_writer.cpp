@@ -1,6 +1,8 @@
 #include "docx/docx_writer.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <set>
 
 #include "common/clock.h"
@@ -12,11 +14,16 @@ namespace {
 
 
 std::string utc_now_w3c() {
-  std::time_t secs = std::chrono::system_clock::to_time_t(clock()->now());
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
+  using namespace std::chrono;
+  auto now = floor<seconds>(clock()->now());
+  auto day = floor<days>(now);
+  year_month_day date{day};
+  hh_mm_ss time{now - day};
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return buf;
 }
 

@@ -13,4 +13,8 @@ namespace clickory::platform {
 // connection's file descriptor, which the toolkit's event loop watches (-1 if none).
 int guard_toolkit_connection(void* native_connection, std::function<void()> on_lost);
 
+// Takes the descriptor that guard_toolkit_connection gave out of the toolkit's event loop:
+// a dead connection reads as ready for ever, and the loop would spin on it.
+void stop_watching_toolkit_connection(int descriptor);
+
 }  // namespace clickory::platform

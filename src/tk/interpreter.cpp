@@ -3,10 +3,12 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
 
+#include "platform/program_path.h"
 #include "platform/toolkit_connection.h"
 #include "tk/tcl_text.h"
 
@@ -83,12 +85,26 @@ int release_waiters(Tcl_Event*, int flags) {
 
 void on_display_lost(const std::shared_ptr<std::atomic<bool>>& lost, int fd) {
   if (lost->exchange(true)) return;
-  // The dead connection reads as ready for ever; Tk would spin on it in every loop.
-  if (fd >= 0) Tcl_DeleteFileHandler(fd);
+  platform::stop_watching_toolkit_connection(fd);
   auto* ev = static_cast<Tcl_Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Tcl_Event))));
   ev->proc = release_waiters;
   ev->nextPtr = nullptr;
   Tcl_QueueEvent(ev, TCL_QUEUE_TAIL);
+}
+
+// A program that ships its own Tcl and Tk (the Windows one) keeps their script folders in
+// lib/ beside it; Tcl's own search looks one level up from the program's folder.
+void use_shipped_script_libraries(Tcl_Interp* interp) {
+  auto dir = platform::program_directory();
+  if (!dir) return;
+  for (const char* name : {"tcl", "tk"}) {
+    std::filesystem::path folder = *dir / "lib" / (std::string(name) + TCL_VERSION);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) continue;
+    std::string variable = std::string(name) + "_library";
+    std::u8string value = folder.generic_u8string();
+    Tcl_SetVar(interp, variable.c_str(), reinterpret_cast<const char*>(value.c_str()), TCL_GLOBAL_ONLY);
+  }
 }
 
 void guard_display(void* display, const std::shared_ptr<std::atomic<bool>>& lost) {
@@ -115,6 +131,7 @@ Interpreter::Interpreter(Options options) : owner_(std::this_thread::get_id()) {
   if (interp_ == nullptr) throw TkError("could not create a Tcl interpreter");
   Tcl_Preserve(interp_);
   try {
+    use_shipped_script_libraries(interp_);
     if (Tcl_Init(interp_) != TCL_OK) fail();
     if (options.with_tk) {
       if (Tk_Init(interp_) != TCL_OK) fail();

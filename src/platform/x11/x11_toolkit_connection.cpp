@@ -1,4 +1,5 @@
 #include <X11/Xlib.h>
+#include <tcl.h>
 
 #include <map>
 #include <mutex>
@@ -58,6 +59,10 @@ int guard_toolkit_connection(void* native_connection, std::function<void()> on_l
   std::call_once(once, [] { previous_handler = XSetIOErrorHandler(on_io_error); });
   XSetIOErrorExitHandler(display, run_on_lost, nullptr);
   return ConnectionNumber(display);
+}
+
+void stop_watching_toolkit_connection(int descriptor) {
+  if (descriptor >= 0) Tcl_DeleteFileHandler(descriptor);
 }
 
 }  // namespace clickory::platform

@@ -1,0 +1,33 @@
+# The third-party libraries of the Windows program, cross-built by scripts/windows-deps.sh
+# into one prefix: Tcl/Tk (DLLs shipped beside the program), libzip and libimagequant
+# (static), FFmpeg (static, inside the MP4 module).
+set(CLICKORY_WINDOWS_PREFIX "" CACHE PATH "prefix printed by scripts/windows-deps.sh")
+if(NOT CLICKORY_WINDOWS_PREFIX OR NOT EXISTS "${CLICKORY_WINDOWS_PREFIX}/.complete")
+  message(FATAL_ERROR "The Windows program needs -DCLICKORY_WINDOWS_PREFIX=<the prefix "
+    "scripts/windows-deps.sh prints> (or -DCLICKORY_WITH_GUI=OFF for the platform layer alone)")
+endif()
+list(PREPEND CMAKE_FIND_ROOT_PATH ${CLICKORY_WINDOWS_PREFIX})
+
+# pkg-config must see the prefix's files only, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} ${CLICKORY_WINDOWS_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+
+# Debian's mingw-w64 zlib, linked in statically like the rest.
+set(ZLIB_USE_STATIC_LIBS ON)
+
+# Tcl/Tk: FindTCL takes these as found.
+function(clickory_prefix_library variable pattern)
+  file(GLOB candidates ${CLICKORY_WINDOWS_PREFIX}/lib/${pattern})
+  list(FILTER candidates EXCLUDE REGEX "stub")
+  list(LENGTH candidates count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one ${pattern} in ${CLICKORY_WINDOWS_PREFIX}/lib, found: ${candidates}")
+  endif()
+  set(${variable} ${candidates} CACHE FILEPATH "" FORCE)
+endfunction()
+clickory_prefix_library(TCL_LIBRARY "libtcl8*.a")
+clickory_prefix_library(TK_LIBRARY "libtk8*.a")
+set(TCL_INCLUDE_PATH ${CLICKORY_WINDOWS_PREFIX}/include CACHE PATH "" FORCE)
+set(TK_INCLUDE_PATH ${CLICKORY_WINDOWS_PREFIX}/include CACHE PATH "" FORCE)
+file(GLOB CLICKORY_WINDOWS_TCL_DLLS ${CLICKORY_WINDOWS_PREFIX}/bin/tcl8*.dll ${CLICKORY_WINDOWS_PREFIX}/bin/tk8*.dll)

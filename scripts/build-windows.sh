@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the Windows program with mingw-w64: the third-party libraries first (or their
+# cached build), then clickory.exe and the Windows test suites, then the folder a user gets,
+# with only Windows' own DLLs and ours beside the program. Prints the path of clickory.exe
+# as its last line.
+# Usage: scripts/build-windows.sh [build-dir]     (default ./build-windows)
+set -euo pipefail
+SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${1:-$SOURCE_DIR/build-windows}"
+TRIPLE=x86_64-w64-mingw32
+
+started=$SECONDS
+PREFIX="$(bash "$SOURCE_DIR/scripts/windows-deps.sh" | tail -n 1)"
+echo "build-windows: third-party libraries ready after $((SECONDS - started)) s in $PREFIX"
+
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$SOURCE_DIR}
+fi
+started=$SECONDS
+cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+  -DCLICKORY_WINDOWS_PREFIX="$PREFIX" -DCLICKORY_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$BUILD_DIR" --parallel "${CLICKORY_JOBS:-$(nproc)}"
+echo "build-windows: program and suites built in $((SECONDS - started)) s"
+
+# The folder a user gets: what the install step lays out.
+DIST="$BUILD_DIR/Clickory"
+rm -rf "$DIST"
+cmake --install "$BUILD_DIR" --prefix "$DIST" >/dev/null
+
+# Only Windows' own DLLs and ours may be needed: a DLL that a user's machine lacks makes
+# the program fail to start without a word.
+SYSTEM_DLLS="^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|oleacc|comctl32|comdlg32|\
+imm32|msvcrt|psapi|uuid|ws2_32|winhttp|bcrypt|crypt32|windowscodecs|netapi32|userenv|shlwapi|\
+winmm|version|dwmapi|uxtheme|secur32|gdiplus|api-ms-win-.*)\.dll$"
+bad=0
+while IFS= read -r -d '' binary; do
+  while read -r dll; do
+    lower="$(echo "$dll" | tr 'A-Z' 'a-z')"
+    if [[ "$lower" =~ $SYSTEM_DLLS ]] || [ -f "$(dirname "$binary")/$dll" ] || [ -f "$DIST/$dll" ]; then
+      continue
+    fi
+    echo "build-windows: $(basename "$binary") needs $dll, which is neither Windows' nor ours" >&2
+    bad=1
+  done < <($TRIPLE-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p')
+done < <(find "$DIST" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+[ "$bad" -eq 0 ] || exit 1
+
+echo "$DIST/clickory.exe"
