@@ -10,3 +10,16 @@ if(TARGET clickory_mp4)
     DEPENDS clickory_mp4)
   add_dependencies(mp4_codec_test mp4_codec_test_module)
 endif()
+if(NOT WIN32)
+  # The Windows module, cross-built and run under Wine, its videos read by ffprobe here.
+  # Needs -DCLICKORY_WINDOWS_PREFIX=<prefix of scripts/windows-deps.sh>, or the same in the
+  # environment; skipped without it.
+  add_test(NAME mp4_module_windows
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/mp4-module-check.sh ${CMAKE_CURRENT_BINARY_DIR}/build-win32-mp4)
+  set_tests_properties(mp4_module_windows PROPERTIES LABELS desktop TIMEOUT 1800
+    SKIP_RETURN_CODE 77)
+  if(CLICKORY_WINDOWS_PREFIX)
+    set_tests_properties(mp4_module_windows PROPERTIES
+      ENVIRONMENT "CLICKORY_WINDOWS_PREFIX=${CLICKORY_WINDOWS_PREFIX}")
+  endif()
+endif()

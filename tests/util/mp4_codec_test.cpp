@@ -72,7 +72,7 @@ class Mp4CodecTest : public ::testing::Test {
                                 const std::string& fps) {
     const char* kept = std::getenv("CLICKORY_MP4_CHECK_DIR");
     if (!kept) return;
-    std::ofstream list(fs::path(kept) / "expected.txt", std::ios::app);
+    std::ofstream list(fs::path(kept) / "expected.txt", std::ios::app | std::ios::binary);
     list << utf8(video.filename()) << '|' << frames << '|' << size.width << '|' << size.height
          << '|' << fps << '\n';
   }
