@@ -31,7 +31,8 @@ cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja \
   -DCLICKORY_WITH_GUI=OFF -DCLICKORY_BUILD_BENCHMARKS=OFF \
   -DCLICKORY_WINDOWS_PREFIX="$PREFIX" >/dev/null || exit 1
 nice ninja -C "$BUILD_DIR" -j"${CLICKORY_JOBS:-1}" mp4_codec_test || exit 1
-SUITE="$BUILD_DIR/tests/util/mp4_codec_test.exe"
+# tests/ while the exports are outside the Windows build, tests/util/ once they are in.
+SUITE="$(find "$BUILD_DIR/tests" -name mp4_codec_test.exe | head -n 1)"
 MODULE="$(dirname "$SUITE")/clickory_mp4.dll"
 
 # The runtime and FFmpeg are linked in: a DLL of theirs would be missing on a user's machine.

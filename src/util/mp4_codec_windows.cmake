@@ -8,6 +8,14 @@ if(TARGET clickory_mp4)
 endif()
 set(CLICKORY_WINDOWS_PREFIX "" CACHE PATH "prefix of the cross-built Windows libraries")
 
+# Another prefix (the deps script keys its cache by its own content) is searched anew.
+if(NOT "${CLICKORY_WINDOWS_PREFIX}" STREQUAL "${CLICKORY_FFMPEG_SEARCHED_IN}")
+  unset(CLICKORY_FFMPEG_INCLUDE_DIR CACHE)
+  foreach(component avformat avcodec swscale avutil)
+    unset(CLICKORY_FFMPEG_${component}_LIBRARY CACHE)
+  endforeach()
+endif()
+set(CLICKORY_FFMPEG_SEARCHED_IN "${CLICKORY_WINDOWS_PREFIX}" CACHE INTERNAL "")
 # The prefix lies outside the toolchain's root, which find_* would otherwise prepend.
 find_path(CLICKORY_FFMPEG_INCLUDE_DIR libavformat/avformat.h
   PATHS ${CLICKORY_WINDOWS_PREFIX}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)

@@ -50,13 +50,13 @@ class Mp4CodecTest : public ::testing::Test {
 
   // A picture of one colour among the test's inputs.
   std::string picture(const fs::path& name, Size size, testing::Bgr colour = {}) {
-    fs::path path = inputs_ / name;
+    fs::path path = inputs_.path() / name;
     std::ofstream(path, std::ios::binary) << testing::solid_bmp(size.width, size.height, colour);
     return utf8(path);
   }
 
   std::string bytes_file(const std::string& name, const std::string& bytes) {
-    fs::path path = inputs_ / name;
+    fs::path path = inputs_.path() / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return utf8(path);
   }
@@ -146,7 +146,7 @@ TEST_F(Mp4CodecTest, UnreadablePicturesAddNothing) {
   const std::string good = picture("good.bmp", size);
   const std::string bmp = testing::solid_bmp(size.width, size.height);
   const std::string unreadable[] = {
-      utf8(inputs_ / "missing.bmp"),
+      utf8(inputs_.path() / "missing.bmp"),
       bytes_file("empty.bmp", ""),
       bytes_file("text.bmp", "not a picture at all"),
       bytes_file("cut.bmp", bmp.substr(0, 20)),
@@ -168,9 +168,9 @@ TEST_F(Mp4CodecTest, UnreadablePicturesAddNothing) {
 }
 
 TEST_F(Mp4CodecTest, UnwritablePlaceGivesNoWriter) {
-  const fs::path file_as_folder = outputs_ / "plain_file";
+  const fs::path file_as_folder = outputs_.path() / "plain_file";
   std::ofstream(file_as_folder) << "x";
-  const fs::path places[] = {outputs_ / "no" / "such" / "folder" / "v.mp4",
+  const fs::path places[] = {outputs_.path() / "no" / "such" / "folder" / "v.mp4",
                              file_as_folder / "v.mp4"};
   for (const fs::path& place : places) {
     ClickoryMp4Writer* writer = codec_->open(utf8(place).c_str(), 32, 24, 1.0);
@@ -182,7 +182,7 @@ TEST_F(Mp4CodecTest, UnwritablePlaceGivesNoWriter) {
 
 TEST_F(Mp4CodecTest, NoVideoReadsAsMinusOne) {
   const std::string not_videos[] = {
-      utf8(outputs_ / "missing.mp4"),
+      utf8(outputs_.path() / "missing.mp4"),
       bytes_file("empty.mp4", ""),
       picture("picture.mp4", {16, 16}),
   };
