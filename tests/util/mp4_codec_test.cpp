@@ -141,6 +141,16 @@ TEST_F(Mp4CodecTest, EveryPictureBecomesAFrameOfTheEvenSize) {
   }
 }
 
+// A BMP header claiming `width` x `height` with no pixels behind it.
+std::string bmp_claiming(std::uint32_t width, std::uint32_t height) {
+  std::string bmp = testing::solid_bmp(1, 1);
+  for (int i = 0; i < 4; ++i) {
+    bmp[18 + i] = static_cast<char>(width >> (8 * i));
+    bmp[22 + i] = static_cast<char>(height >> (8 * i));
+  }
+  return bmp;
+}
+
 TEST_F(Mp4CodecTest, UnreadablePicturesAddNothing) {
   const Size size{32, 24};
   const std::string good = picture("good.bmp", size);
@@ -150,6 +160,7 @@ TEST_F(Mp4CodecTest, UnreadablePicturesAddNothing) {
       bytes_file("empty.bmp", ""),
       bytes_file("text.bmp", "not a picture at all"),
       bytes_file("cut.bmp", bmp.substr(0, 20)),
+      bytes_file("huge.bmp", bmp_claiming(100000, 100000)),
   };
   const fs::path path = video("with_gaps.mp4");
   ClickoryMp4Writer* writer = codec_->open(utf8(path).c_str(), size.width, size.height, 1.0);
