@@ -35,6 +35,13 @@ typedef const struct ClickoryMp4Codec* (*ClickoryMp4CodecEntry)(void);
 #define CLICKORY_MP4_CODEC_ENTRY "clickory_mp4_codec"
 #define CLICKORY_MP4_LIBRARY_BASE "clickory_mp4"
 
+// How a module marks its entry function for export.
+#ifdef _WIN32
+#define CLICKORY_MP4_EXPORT extern "C" __declspec(dllexport)
+#else
+#define CLICKORY_MP4_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,7 +1,7 @@
 // The MP4 encoder on OpenCV's video writer: pictures read, sized and added as frames.
+#include <climits>
 #include <exception>
 #include <memory>
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -45,7 +45,8 @@ ClickoryMp4Writer* open(const char* path, int width, int height, double fps) {
 
 // Cutting the odd last column and row keeps every pixel sharp, where resampling to the
 // even frame size would blur text in every frame.
-int add_picture(ClickoryMp4Writer* writer, const char* path, int picture_width, int picture_height) {
+int add_picture(ClickoryMp4Writer* writer, const char* path, int picture_width,
+                int picture_height) {
   try {
     cv::Mat picture = read_colour(path);
     if (picture.empty()) return 0;
@@ -72,7 +73,10 @@ void close(ClickoryMp4Writer* writer) {
 int frames_in_file(const char* path) {
   try {
     cv::VideoCapture check(path, cv::CAP_FFMPEG);
-    return check.isOpened() ? static_cast<int>(check.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
+    if (!check.isOpened()) return -1;
+    // A picture opens as a "video" whose count is not a number.
+    double frames = check.get(cv::CAP_PROP_FRAME_COUNT);
+    return frames >= 0 && frames <= INT_MAX ? static_cast<int>(frames) : -1;
   } catch (const std::exception&) {
     return -1;
   }
@@ -82,12 +86,4 @@ constexpr ClickoryMp4Codec kCodec{picture_size, open, add_picture, close, frames
 
 }  // namespace
 
-#ifdef _WIN32
-#define CLICKORY_MP4_EXPORT extern "C" __declspec(dllexport)
-#else
-#define CLICKORY_MP4_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
-
-CLICKORY_MP4_EXPORT const ClickoryMp4Codec* clickory_mp4_codec() {
-  return &kCodec;
-}
+CLICKORY_MP4_EXPORT const ClickoryMp4Codec* clickory_mp4_codec() { return &kCodec; }

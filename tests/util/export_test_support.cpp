@@ -177,29 +177,4 @@ std::string png_claiming(std::uint32_t width, std::uint32_t height) {
   return s;
 }
 
-static void put_le(std::string& s, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string solid_bmp(int width, int height) {
-  int row = (width * 3 + 3) & ~3;
-  std::string s = "BM";
-  put_le(s, 54 + row * height, 4);
-  put_le(s, 0, 4);
-  put_le(s, 54, 4);
-  put_le(s, 40, 4);
-  put_le(s, width, 4);
-  put_le(s, height, 4);
-  put_le(s, 1, 2);
-  put_le(s, 24, 2);
-  put_le(s, 0, 4);
-  put_le(s, row * height, 4);
-  put_le(s, 2835, 4);
-  put_le(s, 2835, 4);
-  put_le(s, 0, 4);
-  put_le(s, 0, 4);
-  s += std::string(static_cast<size_t>(row) * height, '\x80');
-  return s;
-}
-
 }  // namespace clickory::testing

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/bmp_file.h"
+
 namespace clickory::testing {
 
 // Runs a program without a shell and returns its standard output; exit status in `status`.
@@ -53,8 +55,5 @@ std::string png_header_only(std::uint32_t width, std::uint32_t height);
 // A PNG whose every chunk is whole and checksummed (header, a token of pixel data, end)
 // claiming the size: it passes every check short of decoding its pixels.
 std::string png_claiming(std::uint32_t width, std::uint32_t height);
-
-// A minimal 24-bit BMP of one colour.
-std::string solid_bmp(int width, int height);
 
 }  // namespace clickory::testing

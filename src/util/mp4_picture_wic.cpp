@@ -1,0 +1,88 @@
+// Screenshots read for the MP4 module through the Windows Imaging Component, which every
+// Windows ships, so the module depends on system DLLs only.
+#include <objbase.h>
+#include <wincodec.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+#include "platform/win32/win32_text.h"
+#include "util/mp4_picture.h"
+
+namespace clickory::mp4 {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+// The same ceiling as the Linux module's reader: a bigger picture is refused, not allocated.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;
+
+// COM on the calling thread for the scope of one read. A thread that already runs COM in
+// another apartment keeps it: WIC works in either, and that apartment is not ours to end.
+class ComScope {
+ public:
+  ComScope() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+  ~ComScope() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT result_;
+};
+
+// The first frame of the file at `path`, converted to 24-bit BGR; null when unreadable.
+ComPtr<IWICFormatConverter> open_bgr(IWICImagingFactory* factory, const std::wstring& path) {
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                WICDecodeMetadataCacheOnDemand, &decoder)) ||
+      FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR,
+                                   WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom)))
+    return nullptr;
+  return converter;
+}
+
+std::optional<BgrPicture> copy_pixels(IWICBitmapSource* source) {
+  UINT width = 0;
+  UINT height = 0;
+  if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0) return std::nullopt;
+  if (std::uint64_t{width} * height > kMaxPixels) return std::nullopt;
+  BgrPicture picture{static_cast<int>(width), static_cast<int>(height), {}};
+  picture.pixels.resize(std::size_t{width} * height * 3);
+  const UINT stride = width * 3;
+  if (FAILED(source->CopyPixels(nullptr, stride, static_cast<UINT>(picture.pixels.size()),
+                                picture.pixels.data())))
+    return std::nullopt;
+  return picture;
+}
+
+std::optional<BgrPicture> read(const char* path) {
+  const std::wstring wide = platform::win32::to_wide(path);
+  if (wide.empty()) return std::nullopt;
+  ComScope com;
+  if (!com.usable()) return std::nullopt;
+  ComPtr<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&factory))))
+    return std::nullopt;
+  ComPtr<IWICFormatConverter> bgr = open_bgr(factory.Get(), wide);
+  if (!bgr) return std::nullopt;
+  return copy_pixels(bgr.Get());
+}
+
+}  // namespace
+
+std::optional<BgrPicture> read_bgr_picture(const char* path) noexcept {
+  try {
+    return path ? read(path) : std::nullopt;
+  } catch (const std::exception&) {  // out of memory for a huge picture
+    return std::nullopt;
+  }
+}
+
+}  // namespace clickory::mp4

@@ -1,0 +1,25 @@
+# The MP4 encoder module's suite, wherever the module is built (OpenCV on Linux, FFmpeg on
+# Windows). The module is copied beside the suite, where the export looks for it first.
+if(TARGET clickory_mp4)
+  clickory_add_test(NAME mp4_codec_test LABEL unit WINDOWS
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mp4_codec_test.cpp)
+  # Copied at every build, so that a rebuilt module never leaves a stale one beside the suite.
+  add_custom_target(mp4_codec_test_module
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:clickory_mp4>
+      $<TARGET_FILE_DIR:mp4_codec_test>
+    DEPENDS clickory_mp4)
+  add_dependencies(mp4_codec_test mp4_codec_test_module)
+endif()
+if(NOT WIN32)
+  # The Windows module, cross-built and run under Wine, its videos read by ffprobe here.
+  # Needs -DCLICKORY_WINDOWS_PREFIX=<prefix of scripts/windows-deps.sh>, or the same in the
+  # environment; skipped without it.
+  add_test(NAME mp4_module_windows
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/mp4-module-check.sh ${CMAKE_CURRENT_BINARY_DIR}/build-win32-mp4)
+  set_tests_properties(mp4_module_windows PROPERTIES LABELS desktop TIMEOUT 1800
+    SKIP_RETURN_CODE 77)
+  if(CLICKORY_WINDOWS_PREFIX)
+    set_tests_properties(mp4_module_windows PROPERTIES
+      ENVIRONMENT "CLICKORY_WINDOWS_PREFIX=${CLICKORY_WINDOWS_PREFIX}")
+  endif()
+endif()
