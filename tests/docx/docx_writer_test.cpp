@@ -195,7 +195,7 @@ TEST_F(DocxPackage, PicturesKeepTheirAspectRatioAndStoredBytes) {
     EXPECT_EQ(size[0], expected[i].first) << i;
     EXPECT_EQ(size[1], expected[i].second) << i;
   }
-  std::string listing = testing::run_program({"unzip", "-v", (dir / "p.docx").string()});
+  std::string listing = testing::run_program({"unzip", "-v", testing::host_path(dir / "p.docx")});
   if (!listing.empty()) {
     EXPECT_NE(listing.find("Stored"), std::string::npos);
     EXPECT_NE(listing.find("Defl"), std::string::npos);

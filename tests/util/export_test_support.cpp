@@ -1,8 +1,6 @@
 #include "export_test_support.h"
 
-#include <sys/wait.h>
 #include <zlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,37 +17,11 @@
 
 namespace clickory::testing {
 
-std::string run_program(const std::vector<std::string>& argv, int* status) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0) out.append(buf, n);
-  close(pipe_fds[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
 nlohmann::json read_docx(const std::filesystem::path& path) {
   const char* source = std::getenv("CLICKORY_SOURCE_DIR");
-  std::string script = std::string(source ? source : ".") + "/tests/tools/docx_dump.py";
+  std::filesystem::path script = std::filesystem::path(source ? source : ".") / "tests/tools/docx_dump.py";
   int status = 0;
-  std::string out = run_program({"/usr/bin/python3", script, path.string()}, &status);
+  std::string out = run_program({"/usr/bin/python3", host_path(script), host_path(path)}, &status);
   if (status != 0) throw std::runtime_error("python-docx could not read " + path.string());
   return nlohmann::json::parse(out);
 }
@@ -82,13 +54,13 @@ nlohmann::json probe_video(const std::filesystem::path& path) {
   std::string out = run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
                                  "stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_frames:"
                                  "frame=duration_time,pkt_duration_time",
-                                 "-of", "json", path.string()});
+                                 "-of", "json", host_path(path)});
   return nlohmann::json::parse(out);
 }
 
 std::vector<std::uint8_t> first_frame_rgb(const std::filesystem::path& path) {
   std::string out = run_program(
-      {"ffmpeg", "-v", "error", "-i", path.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+      {"ffmpeg", "-v", "error", "-i", host_path(path), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   return {out.begin(), out.end()};
 }
 

@@ -11,11 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "support/bmp_file.h"
+#include "support/host_program.h"
 
 namespace clickory::testing {
 
 // Runs a program without a shell and returns its standard output; exit status in `status`.
-std::string run_program(const std::vector<std::string>& argv, int* status = nullptr);
+inline std::string run_program(const std::vector<std::string>& argv, int* status = nullptr) {
+  return run_host_program(argv, status);
+}
 
 // The document as tests/tools/docx_dump.py prints it.
 nlohmann::json read_docx(const std::filesystem::path& path);

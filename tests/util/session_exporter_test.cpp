@@ -296,7 +296,7 @@ TEST_F(SessionSummary, ModelStepSendsWarmUpThenOneRequestPerImage) {
   EXPECT_TRUE(body.ends_with("]}],\"keep_alive\":\"30m\",\"stream\":false}")) << body.substr(body.size() - 60);
   EXPECT_EQ(json::parse(body)["messages"][0]["content"], session_prompt("German, system X"));
   EXPECT_NE(session_prompt("German, system X").find("\nGerman, system X\n"), std::string::npos);
-  std::string b64 = testing::run_program({"base64", "-w0", (captures / "b first.png").string()});
+  std::string b64 = testing::run_program({"base64", "-w0", testing::host_path(captures / "b first.png")});
   EXPECT_EQ(json::parse(body)["messages"][0]["images"][0], b64);
 
   std::vector<std::string> t = texts(testing::read_docx(reports() / "ai.docx"));
