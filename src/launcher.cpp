@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cli/cli_main.h"
 #include "common/console.h"
@@ -13,10 +14,18 @@
 #include "launcher/modern_front_end.h"
 #include "launcher/start_up.h"
 #include "platform/display_session.h"
+#include "platform/program_arguments.h"
 #include "tracker/screenshot.h"
 
 int main(int argc, char** argv) {
   using namespace clickory;
+  // Every argument as UTF-8 (file names on Windows may hold any character).
+  std::vector<std::string> arguments = platform::program_arguments(argc, argv);
+  std::vector<char*> utf8_argv;
+  for (std::string& a : arguments) utf8_argv.push_back(a.data());
+  utf8_argv.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
+  argv = utf8_argv.data();
   // Before anything talks to the display: the Tk chooser thread, the capture threads and
   // Qt all share the window system's client library.
   platform::prepare_display_for_threads();
