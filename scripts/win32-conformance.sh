@@ -33,45 +33,10 @@ ninja -C "$BUILD_DIR" -j2 win32_conformance || exit 1
 PROGRAM="$BUILD_DIR/tests/win32/win32_conformance.exe"
 
 WORK_DIR="$(mktemp -d "${TMPDIR:-/tmp}/clickory-wine.XXXXXX")"
-XVFB_PID=""
-export WINEPREFIX="$WORK_DIR/prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG="-all"
-export WINEARCH=win64
-
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-  fi
-  rm -rf "$WORK_DIR"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-# Xvfb picks a free display itself and writes its number to the descriptor we give it.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 "${SCREEN_SIZE}x24" -nolisten tcp -noreset \
-  >"$WORK_DIR/xvfb.log" 2>&1 &
-XVFB_PID=$!
-DISPLAY_NUMBER=""
-if ! read -r -t 15 DISPLAY_NUMBER <&"$display_fd"; then
-  echo "win32-conformance: Xvfb did not start"; cat "$WORK_DIR/xvfb.log"; exit 1
-fi
-exec {display_fd}>&-
-export DISPLAY=":$DISPLAY_NUMBER"
-echo "win32-conformance: private display $DISPLAY, Wine prefix $WINEPREFIX"
-
-# One persistent server for the prefix set-up and the run, so Wine starts only once.
-mkdir -p "$WINEPREFIX"
-wineserver -p
+source "$SOURCE_DIR/scripts/wine-session.sh"
 SECONDS=0
-"$WINE" wineboot --init >"$WORK_DIR/wineboot.log" 2>&1
-# With no window manager on the display, Wine would wait 2 s for one at every hidden or
-# closed window; its unmanaged mode places windows itself.
-"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-echo "win32-conformance: Wine prefix ready after ${SECONDS} s"
+start_wine_session "$WORK_DIR" "$SCREEN_SIZE" || exit 1
+echo "win32-conformance: private display $DISPLAY, Wine prefix ready after ${SECONDS} s"
 
 export CLICKORY_EXPECTED_DESKTOP="$SCREEN_SIZE"
 export WINEPATH=""

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Windows program (scripts/build-windows.sh) and, under Wine on a private X
+# server, runs every suite of the Windows build and then the program itself: its
+# command-line exports side by side with the Linux program's, read back by the same
+# independent readers, and its classic window.
+# Usage: scripts/windows-tests.sh [build-dir]   (default ./build-windows)
+# Environment: CLICKORY_LINUX_PROGRAM  the Linux build's clickory (default build/src/clickory)
+set -uo pipefail
+SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${1:-$SOURCE_DIR/build-windows}"
+
+started=$SECONDS
+PROGRAM="$(bash "$SOURCE_DIR/scripts/build-windows.sh" "$BUILD_DIR" | tee /dev/stderr | tail -n 1)"
+[ -f "$PROGRAM" ] || { echo "windows-tests: the Windows program was not built"; exit 1; }
+echo "windows-tests: building took $((SECONDS - started)) s"
+
+source "$SOURCE_DIR/scripts/wine-session.sh"
+started=$SECONDS
+start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" || exit 1
+echo "windows-tests: private display $DISPLAY, Wine prefix ready after $((SECONDS - started)) s"
+# The suites find Tcl/Tk's DLLs where the program has them.
+export WINEPATH="$(windows_path "$(dirname "$PROGRAM")")"
+
+status=0
+started=$SECONDS
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 || status=1
+echo "windows-tests: the suites took $((SECONDS - started)) s"
+
+started=$SECONDS
+LINUX_PROGRAM="${CLICKORY_LINUX_PROGRAM:-$SOURCE_DIR/build/src/clickory}"
+/usr/bin/python3 "$SOURCE_DIR/tests/windows/program_check.py" --program "$PROGRAM" \
+  --linux-program "$LINUX_PROGRAM" --screens "$BUILD_DIR/screens" || status=1
+echo "windows-tests: the program's checks took $((SECONDS - started)) s"
+exit $status
