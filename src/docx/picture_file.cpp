@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include <glib.h>
-
-#include "imaging/vips_image.h"
+#include "imaging/picture_codec.h"
 
 namespace clickory::docx {
 namespace {
@@ -150,45 +148,25 @@ bool looks_complete(std::ifstream& in, std::string_view head, std::uintmax_t siz
   return le32(head, 10) + row * static_cast<std::uint64_t>(height < 0 ? -height : height) <= size;
 }
 
-// Formats a word processor cannot show go in as PNG, converted strip by strip. Only formats
-// known by their signature are tried: a catch-all loader would take any file for some
-// picture and read all of it first.
-using Loader = int (*)(const char*, VipsImage**, ...);
-
-Loader loader_for(std::string_view head) {
-  if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP") return vips_webpload;
-  if (head.substr(0, 4) == std::string_view("II*\0", 4) || head.substr(0, 4) == std::string_view("MM\0*", 4))
-    return vips_tiffload;
-  return nullptr;
+// Formats a word processor cannot show go in as PNG. Only formats known by their signature
+// are tried: a catch-all loader would take any file for some picture and read all of it first.
+bool convertible(std::string_view head) {
+  if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP") return true;
+  return head.substr(0, 4) == std::string_view("II*\0", 4) || head.substr(0, 4) == std::string_view("MM\0*", 4);
 }
 
 Picture converted_to_png(const std::filesystem::path& path, std::string_view head) {
-  Loader load = loader_for(head);
-  if (!load) throw unusable(path, "is no picture that can be read");
-  imaging::ensure_vips();
-  imaging::VipsRef image;
-  VipsTarget* target = nullptr;
-  if (load(path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_TRUNCATED,
-           nullptr) == 0) {
+  if (!convertible(head)) throw unusable(path, "is no picture that can be read");
+  try {
     // The header alone tells the size: a tiny file may claim a picture of gigabytes.
-    if (imaging::exceeds_picture_limit(image.get()))
-      throw unusable(path, "cannot be used: " + imaging::picture_limit_reason(image.get()));
-    target = vips_target_new_to_memory();
+    imaging::PictureSize size = imaging::read_picture_size(path);
+    if (imaging::exceeds_picture_limit(size))
+      throw unusable(path, "cannot be used: " + imaging::picture_limit_reason(size));
+    RgbImage pixels = imaging::read_rgb(path);
+    return Picture{imaging::encode_png(pixels), "png", pixels.width, pixels.height};
+  } catch (const imaging::ImageError& e) {
+    throw unusable(path, std::string("cannot be read as a picture: ") + e.what());
   }
-  if (!target || vips_pngsave_target(image.get(), target, "compression", 6, nullptr)) {
-    if (target) g_object_unref(target);
-    std::string reason = imaging::vips_failure("").what();
-    throw unusable(path, "cannot be read as a picture" + reason);
-  }
-  VipsBlob* blob = nullptr;
-  g_object_get(target, "blob", &blob, nullptr);
-  size_t length = 0;
-  const void* png = blob ? vips_blob_get(blob, &length) : nullptr;
-  Picture picture{std::string(static_cast<const char*>(png), length), "png", vips_image_get_width(image.get()),
-                  vips_image_get_height(image.get())};
-  if (blob) vips_area_unref(VIPS_AREA(blob));
-  g_object_unref(target);
-  return picture;
 }
 
 }  // namespace
