@@ -1,6 +1,9 @@
 #include "imaging/picture_codec.h"
 
+#include <fstream>
+
 #include "imaging/codec_support.h"
+#include "imaging/picture_header.h"
 
 namespace clickory::imaging {
 
@@ -24,6 +27,17 @@ ImageError unidentified_picture(const std::filesystem::path& path) {
 
 void refuse_if_too_large(PictureSize size) {
   if (exceeds_picture_limit(size)) throw ImageError(picture_limit_reason(size));
+}
+
+std::optional<PictureSize> size_from_header(const std::filesystem::path& path) {
+  constexpr std::size_t kHeaderBytes = 256 * 1024;  // JPEG sizes may follow large metadata
+  std::string head(kHeaderBytes, '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  auto header = read_picture_header(head);
+  if (!header) return std::nullopt;
+  return PictureSize{header->width, header->height};
 }
 
 void check_target_size(int width, int height) {

@@ -38,15 +38,18 @@ ComPtr<IWICBitmapFrameDecode> open_frame(const fs::path& path) {
   return frame;
 }
 
-bool has_alpha(IWICBitmapSource& source) {
+// Pictures with alpha, and palettes (whose one transparent entry the format may not show),
+// go through 32-bit BGRA; Wine converts palettes to nothing narrower.
+bool needs_alpha_path(IWICBitmapSource& source) {
   WICPixelFormatGUID format{};
   ComPtr<IWICComponentInfo> info;
   ComPtr<IWICPixelFormatInfo2> format_info;
   BOOL transparent = TRUE;  // when WIC cannot say, the alpha path is right for every picture
+  UINT bits = 0;
   if (SUCCEEDED(source.GetPixelFormat(&format)) && SUCCEEDED(wic::factory().CreateComponentInfo(format, &info)) &&
-      SUCCEEDED(info.As(&format_info)))
+      SUCCEEDED(info.As(&format_info)) && SUCCEEDED(format_info->GetBitsPerPixel(&bits)))
     format_info->SupportsTransparency(&transparent);
-  return transparent;
+  return transparent || bits <= 8;
 }
 
 ComPtr<IWICBitmapSource> converted(IWICBitmapSource& source, const WICPixelFormatGUID& format) {
@@ -99,7 +102,7 @@ RgbImage copy_rgb(IWICBitmapSource& source, PictureSize size, int bytes_per_pixe
 }
 
 RgbImage decode_rgb(IWICBitmapSource& frame, PictureSize size) {
-  if (has_alpha(frame)) return copy_rgb(*converted(frame, GUID_WICPixelFormat32bppBGRA).Get(), size, 4);
+  if (needs_alpha_path(frame)) return copy_rgb(*converted(frame, GUID_WICPixelFormat32bppBGRA).Get(), size, 4);
   return copy_rgb(*converted(frame, GUID_WICPixelFormat24bppBGR).Get(), size, 3);
 }
 
@@ -155,6 +158,8 @@ ComPtr<IWICBitmapSource> as_bgr(ComPtr<IWICBitmapSource> source) {
 }  // namespace
 
 RgbImage read_rgb(const fs::path& path) {
+  // Wine's PNG and GIF decoders decode the whole file when it is opened.
+  if (auto stated = size_from_header(path)) refuse_if_too_large(*stated);
   ComPtr<IWICBitmapFrameDecode> frame = open_frame(path);
   PictureSize size = size_of(*frame.Get());
   refuse_if_too_large(size);
@@ -165,7 +170,10 @@ RgbImage read_rgb(const fs::path& path) {
   }
 }
 
-PictureSize read_picture_size(const fs::path& path) { return size_of(*open_frame(path).Get()); }
+PictureSize read_picture_size(const fs::path& path) {
+  if (auto stated = size_from_header(path)) return *stated;
+  return size_of(*open_frame(path).Get());
+}
 
 bool webp_readable() {
   ComPtr<IWICBitmapDecoder> decoder;
