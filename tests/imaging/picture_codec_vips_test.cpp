@@ -2,6 +2,7 @@
 // read back by Pillow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "imaging/png_file.h"
@@ -44,6 +45,18 @@ TEST(VipsCodec, LibraryWarningsJoinTheConsoleTaggedOnOneLine) {
 }
 
 TEST(VipsCodec, ReadsWebp) { EXPECT_TRUE(webp_readable()); }
+
+// A fine checkerboard shrunk by four is an even grey; a scaler that picks pixels instead of
+// averaging them gives black or white. (Wine's WIC scaler does just that, so the table run
+// on both systems cannot ask it.)
+TEST(VipsCodec, DownscaleAveragesWhatItDrops) {
+  RgbImage board(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) std::fill_n(board.at(x, y), 3, (x + y) % 2 ? 255 : 0);
+  RgbImage grey = resize_rgb(board, 16, 16);
+  for (int y = 2; y < 14; ++y)
+    for (int x = 2; x < 14; ++x) EXPECT_NEAR(grey.at(x, y)[0], 128, 8) << x << "," << y;
+}
 
 TEST(VipsCodec, PillowReadsTheWrittenPngPixelForPixel) {
   testing::TempDir dir;
