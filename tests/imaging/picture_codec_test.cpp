@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "imaging/picture_codec.h"
 #include "imaging/png_file.h"
@@ -175,6 +177,27 @@ TEST(PictureCodecPng, EmptyPictureIsRefusedAndNothingIsWritten) {
   EXPECT_THROW(encode_png(RgbImage()), ImageError);
   EXPECT_THROW(write_png(RgbImage(), dir / "empty.png"), ImageError);
   EXPECT_FALSE(fs::exists(dir / "empty.png"));
+}
+
+// Each thread brings up the codec for itself (COM on Windows); none waits for another.
+TEST(PictureCodecThreads, ThreadsReadAndWriteSideBySide) {
+  testing::TempDir dir;
+  std::vector<std::string> failures(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      try {
+        RgbImage picture = noise(20 + t, 10);
+        fs::path path = dir / ("thread" + std::to_string(t) + ".png");
+        write_png(picture, path);
+        if (read_rgb(path).pixels != picture.pixels) failures[t] = "pixels differ";
+        if (resize_rgb(picture, 5, 5).width != 5) failures[t] = "resize";
+      } catch (const std::exception& e) {
+        failures[t] = e.what();
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<std::string>(4));
 }
 
 // A gradient: whatever the filter, each output pixel is close to the source around its centre.
