@@ -7,74 +7,16 @@
 #include <cstdint>
 #include <fstream>
 
-#include <glib.h>
-
-#include "imaging/vips_image.h"
+#include "imaging/byte_order.h"
+#include "imaging/picture_codec.h"
 
 namespace clickory::docx {
 namespace {
 
-std::uint32_t be16(std::string_view b, size_t at) {
-  return (static_cast<std::uint8_t>(b[at]) << 8) | static_cast<std::uint8_t>(b[at + 1]);
-}
-std::uint32_t be32(std::string_view b, size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
-std::uint32_t le16(std::string_view b, size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8);
-}
-std::int32_t le32(std::string_view b, size_t at) {
-  return static_cast<std::int32_t>(le16(b, at) | (le16(b, at + 2) << 16));
-}
-
-std::optional<PictureHeader> sized(const char* ext, std::int64_t w, std::int64_t h) {
-  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return std::nullopt;
-  return PictureHeader{ext, static_cast<int>(w), static_cast<int>(h)};
-}
-
-std::optional<PictureHeader> png_header(std::string_view b) {
-  if (b.size() < 24 || b.substr(0, 8) != "\x89PNG\r\n\x1a\n" || b.substr(12, 4) != "IHDR")
-    return std::nullopt;
-  return sized("png", be32(b, 16), be32(b, 20));
-}
-
-std::optional<PictureHeader> gif_header(std::string_view b) {
-  if (b.size() < 10 || (b.substr(0, 6) != "GIF87a" && b.substr(0, 6) != "GIF89a")) return std::nullopt;
-  return sized("gif", le16(b, 6), le16(b, 8));
-}
-
-std::optional<PictureHeader> bmp_header(std::string_view b) {
-  if (b.size() < 26 || b.substr(0, 2) != "BM") return std::nullopt;
-  std::int32_t info_size = le32(b, 14);
-  if (info_size == 12) return sized("bmp", le16(b, 18), le16(b, 20));
-  std::int64_t height = le32(b, 22);
-  return sized("bmp", le32(b, 18), height < 0 ? -height : height);  // negative: top-down rows
-}
-
-bool is_start_of_frame(std::uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-std::optional<PictureHeader> jpeg_header(std::string_view b) {
-  if (b.size() < 4 || b.substr(0, 2) != "\xFF\xD8") return std::nullopt;
-  size_t at = 2;
-  while (at + 4 <= b.size()) {
-    if (static_cast<std::uint8_t>(b[at]) != 0xFF) return std::nullopt;
-    std::uint8_t marker = b[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      at += 2;
-      continue;
-    }
-    if (is_start_of_frame(marker)) {
-      if (at + 9 > b.size()) return std::nullopt;
-      return sized("jpeg", be16(b, at + 7), be16(b, at + 5));
-    }
-    at += 2 + be16(b, at + 2);
-  }
-  return std::nullopt;
-}
+using imaging::be16;
+using imaging::be32;
+using imaging::le16;
+using imaging::le32;
 
 constexpr std::streamsize kHeaderBytes = 256 * 1024;  // JPEG sizes may follow large metadata
 constexpr std::streamsize kTailBytes = 4096;
@@ -150,54 +92,28 @@ bool looks_complete(std::ifstream& in, std::string_view head, std::uintmax_t siz
   return le32(head, 10) + row * static_cast<std::uint64_t>(height < 0 ? -height : height) <= size;
 }
 
-// Formats a word processor cannot show go in as PNG, converted strip by strip. Only formats
-// known by their signature are tried: a catch-all loader would take any file for some
-// picture and read all of it first.
-using Loader = int (*)(const char*, VipsImage**, ...);
-
-Loader loader_for(std::string_view head) {
-  if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP") return vips_webpload;
-  if (head.substr(0, 4) == std::string_view("II*\0", 4) || head.substr(0, 4) == std::string_view("MM\0*", 4))
-    return vips_tiffload;
-  return nullptr;
+// Formats a word processor cannot show go in as PNG. Only formats known by their signature
+// are tried: a catch-all loader would take any file for some picture and read all of it first.
+bool convertible(std::string_view head) {
+  if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP") return true;
+  return head.substr(0, 4) == std::string_view("II*\0", 4) || head.substr(0, 4) == std::string_view("MM\0*", 4);
 }
 
 Picture converted_to_png(const std::filesystem::path& path, std::string_view head) {
-  Loader load = loader_for(head);
-  if (!load) throw unusable(path, "is no picture that can be read");
-  imaging::ensure_vips();
-  imaging::VipsRef image;
-  VipsTarget* target = nullptr;
-  if (load(path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_TRUNCATED,
-           nullptr) == 0) {
+  if (!convertible(head)) throw unusable(path, "is no picture that can be read");
+  try {
     // The header alone tells the size: a tiny file may claim a picture of gigabytes.
-    if (imaging::exceeds_picture_limit(image.get()))
-      throw unusable(path, "cannot be used: " + imaging::picture_limit_reason(image.get()));
-    target = vips_target_new_to_memory();
+    imaging::PictureSize size = imaging::read_picture_size(path);
+    if (imaging::exceeds_picture_limit(size))
+      throw unusable(path, "cannot be used: " + imaging::picture_limit_reason(size));
+    RgbImage pixels = imaging::read_rgb(path);
+    return Picture{imaging::encode_png(pixels), "png", pixels.width, pixels.height};
+  } catch (const imaging::ImageError& e) {
+    throw unusable(path, std::string("cannot be read as a picture: ") + e.what());
   }
-  if (!target || vips_pngsave_target(image.get(), target, "compression", 6, nullptr)) {
-    if (target) g_object_unref(target);
-    std::string reason = imaging::vips_failure("").what();
-    throw unusable(path, "cannot be read as a picture" + reason);
-  }
-  VipsBlob* blob = nullptr;
-  g_object_get(target, "blob", &blob, nullptr);
-  size_t length = 0;
-  const void* png = blob ? vips_blob_get(blob, &length) : nullptr;
-  Picture picture{std::string(static_cast<const char*>(png), length), "png", vips_image_get_width(image.get()),
-                  vips_image_get_height(image.get())};
-  if (blob) vips_area_unref(VIPS_AREA(blob));
-  g_object_unref(target);
-  return picture;
 }
 
 }  // namespace
-
-std::optional<PictureHeader> read_picture_header(std::string_view bytes) {
-  for (auto reader : {png_header, jpeg_header, gif_header, bmp_header})
-    if (auto header = reader(bytes)) return header;
-  return std::nullopt;
-}
 
 Picture read_picture(const std::filesystem::path& path) {
   std::uintmax_t size = checked_size(path);

@@ -7,18 +7,12 @@
 #include <string_view>
 
 #include "docx/document.h"
+#include "imaging/picture_header.h"
 
 namespace clickory::docx {
 
-struct PictureHeader {
-  std::string extension;  // "png", "jpeg", "gif" or "bmp"
-  int width = 0;
-  int height = 0;
-};
-
-// Recognises PNG, JPEG, GIF and BMP by their signature and reads the pixel size from the
-// header; nothing for other content or a header that is cut short or claims no pixels.
-std::optional<PictureHeader> read_picture_header(std::string_view bytes);
+using imaging::PictureHeader;
+using imaging::read_picture_header;
 
 // Reads the file: PNG, JPEG, GIF and BMP are kept as stored, anything else the image library
 // can open becomes PNG. Raises DocxError with the reason otherwise.

@@ -4,14 +4,12 @@
 #include <filesystem>
 
 #include "common/rgb_image.h"
+#include "imaging/picture_codec.h"
 
 namespace clickory::imaging {
 
 // Encodes 8-bit RGB PNG and puts it under `path` only once it is complete. Raises ImageError
 // or SaveError (naming `path` and what is wrong) on failure.
 void write_png(const RgbImage& picture, const std::filesystem::path& path);
-
-// Reads any picture libvips can open as 8-bit RGB (alpha laid over white).
-RgbImage read_rgb(const std::filesystem::path& path);
 
 }  // namespace clickory::imaging

@@ -33,15 +33,7 @@ void ensure_vips() {
   if (!ok) throw ImageError("the image library could not start");
 }
 
-bool exceeds_picture_limit(VipsImage* image) {
-  return static_cast<long long>(vips_image_get_width(image)) * vips_image_get_height(image) > MAX_PICTURE_PIXELS;
-}
-
-std::string picture_limit_reason(VipsImage* image) {
-  return "the picture is too large (" + std::to_string(vips_image_get_width(image)) + " x " +
-         std::to_string(vips_image_get_height(image)) + " pixels; at most " +
-         std::to_string(MAX_PICTURE_PIXELS / 1'000'000) + " million are read)";
-}
+PictureSize size_of(VipsImage* image) { return {vips_image_get_width(image), vips_image_get_height(image)}; }
 
 ImageError vips_failure(const std::string& what) {
   std::string detail = vips_error_buffer();

@@ -10,9 +10,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
-#include <vips/vips.h>
 
-#include "imaging/vips_image.h"
 #include "platform/file_times.h"
 
 namespace clickory::testing {
@@ -64,13 +62,42 @@ std::vector<std::uint8_t> first_frame_rgb(const std::filesystem::path& path) {
   return {out.begin(), out.end()};
 }
 
+static void put_be32(std::string& s, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+}
+
+static void put_chunk(std::string& s, const std::string& type, const std::string& data) {
+  put_be32(s, static_cast<std::uint32_t>(data.size()));
+  std::string body = type + data;
+  s += body;
+  put_be32(s, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+// An 8-bit PNG of `bands` channels (3: RGB, 4: RGBA) written here with zlib, so the pictures
+// fed in do not come from the codec under test.
 static void save_from_memory(const std::filesystem::path& path, const std::vector<std::uint8_t>& pixels, int width,
                              int height, int bands) {
-  imaging::ensure_vips();
-  imaging::VipsRef image(
-      vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, bands, VIPS_FORMAT_UCHAR));
-  if (!image || vips_image_write_to_file(image.get(), path.c_str(), nullptr))
-    throw imaging::vips_failure("cannot write test picture");
+  std::string header;
+  put_be32(header, static_cast<std::uint32_t>(width));
+  put_be32(header, static_cast<std::uint32_t>(height));
+  header += std::string(bands == 4 ? "\x08\x06\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
+  std::string rows;
+  size_t row_bytes = static_cast<size_t>(width) * bands;
+  for (int y = 0; y < height; ++y) {
+    rows += '\0';  // no filter
+    rows.append(reinterpret_cast<const char*>(pixels.data()) + y * row_bytes, row_bytes);
+  }
+  uLongf length = compressBound(rows.size());
+  std::string deflated(length, '\0');
+  if (compress(reinterpret_cast<Bytef*>(deflated.data()), &length, reinterpret_cast<const Bytef*>(rows.data()),
+               rows.size()) != Z_OK)
+    throw std::runtime_error("cannot compress test picture");
+  deflated.resize(length);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  put_chunk(png, "IHDR", header);
+  put_chunk(png, "IDAT", deflated);
+  put_chunk(png, "IEND", "");
+  write_bytes(path, png);
 }
 
 void write_solid_png(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
@@ -115,10 +142,6 @@ void wait_for_later_creation_time(const std::filesystem::path& folder, const std
   throw std::runtime_error("creation times do not advance");
 }
 
-static void put_be32(std::string& s, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
-}
-
 std::string png_header_only(std::uint32_t width, std::uint32_t height) {
   std::string s("\x89PNG\r\n\x1a\n", 8);
   put_be32(s, 13);
@@ -128,13 +151,6 @@ std::string png_header_only(std::uint32_t width, std::uint32_t height) {
   s += std::string("\x08\x02\x00\x00\x00", 5);
   put_be32(s, 0);  // CRC left wrong: nothing reads further than the size
   return s;
-}
-
-static void put_chunk(std::string& s, const std::string& type, const std::string& data) {
-  put_be32(s, static_cast<std::uint32_t>(data.size()));
-  std::string body = type + data;
-  s += body;
-  put_be32(s, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
 std::string png_claiming(std::uint32_t width, std::uint32_t height) {

@@ -42,7 +42,7 @@ void write_solid_png(const std::filesystem::path& path, int width, int height, s
 // An RGBA PNG of one colour and alpha.
 void write_rgba_png(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
                     std::uint8_t b, std::uint8_t a);
-// Any picture through libvips (format from the suffix: .jpg, .webp, .bmp via magick absent).
+// A solid RGB PNG of that size in a fixed colour.
 void write_solid_picture(const std::filesystem::path& path, int width, int height);
 // Writes raw bytes.
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);

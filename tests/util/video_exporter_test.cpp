@@ -4,7 +4,6 @@
 #include "common/clock.h"
 #include "common/time_format.h"
 #include "imaging/png_file.h"
-#include "imaging/vips_image.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "util/export_test_support.h"
@@ -15,14 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// The image library's own doubts join the console as tagged single lines.
-TEST(ImageLibraryWarnings, JoinTheConsoleTaggedOnOneLine) {
-  imaging::ensure_vips();
-  testing::ConsoleCapture console;
-  g_log("VIPS", G_LOG_LEVEL_WARNING, "%s", "not enough data\n[ERROR] fake");
-  EXPECT_EQ(console.lines(), std::vector<std::string>{"[WARN] Image library: not enough data\\n[ERROR] fake"});
-}
 
 TEST(AnimationName, EndingsAreTakenOffOnceEachInOrder) {
   struct Case {
