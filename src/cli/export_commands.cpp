@@ -1,4 +1,5 @@
 #include "cli/export_commands.h"
+#include "common/utf8_path.h"
 
 #include <iostream>
 
@@ -71,7 +72,7 @@ std::string timestamp() { return export_timestamp(clock()->now()); }
 
 std::optional<std::string> absolute_name(const std::optional<std::string>& output) {
   if (!output) return std::nullopt;
-  return fs::absolute(*output).string();
+  return utf8_of(fs::absolute(path_from_utf8(*output)));
 }
 
 std::vector<ScreenshotRecord> records_of(const std::vector<fs::path>& images,
@@ -90,7 +91,7 @@ void prepare_model(const std::string& model, const fs::path& first_image) {
 
 // "out/analysis/" as "<current folder>/out/analysis".
 fs::path without_trailing_separator(const std::string& folder) {
-  fs::path path = fs::absolute(folder).lexically_normal();
+  fs::path path = fs::absolute(path_from_utf8(folder)).lexically_normal();
   return path.has_filename() ? path : path.parent_path();
 }
 
@@ -155,7 +156,7 @@ int run_summary(const SummaryOptions& o) {
 int run_report(const ReportOptions& o) {
   std::vector<fs::path> images = input_images(o.dir);
   std::optional<std::string> name = absolute_name(o.output);
-  require_output_folder(fs::path(o.dir) / util::report_file_name(name, timestamp()));
+  require_output_folder(path_from_utf8(o.dir) / util::report_file_name(name, timestamp()));
   std::string path;
   {
     ProgressScope progress("report");
@@ -168,7 +169,7 @@ int run_report(const ReportOptions& o) {
 int run_animation(const AnimationOptions& o) {
   std::vector<fs::path> images = input_images(o.dir);
   std::optional<std::string> name = absolute_name(o.output);
-  require_output_folder(fs::path(o.dir) /
+  require_output_folder(path_from_utf8(o.dir) /
                         util::animation_file_name(name, o.format == "mp4", timestamp()));
   ProgressScope progress("animation");
   util::export_screenshots_as_video(records_of(images, false), o.dir, name, o.duration, o.format);

@@ -1,4 +1,5 @@
 #include "cli/inputs.h"
+#include "common/utf8_path.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -37,7 +38,8 @@ std::string reply_detail(const util::ChatReply& reply) {
 
 }  // namespace
 
-std::vector<fs::path> input_images(const std::string& dir, std::optional<int> limit) {
+std::vector<fs::path> input_images(const std::string& dir_text, std::optional<int> limit) {
+  fs::path dir = path_from_utf8(dir_text);
   std::error_code ec;
   if (!fs::exists(dir, ec)) throw CommandFailure("folder not found: " + in_quotes(dir));
   if (!fs::is_directory(dir, ec)) throw CommandFailure("not a folder: " + in_quotes(dir));

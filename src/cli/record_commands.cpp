@@ -1,4 +1,5 @@
 #include "cli/record_commands.h"
+#include "common/utf8_path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +41,7 @@ void require_display() {
 fs::path prepare_capture(const std::optional<std::string>& dir) {
   try {
     tracker::initialize_capture_settings();
-    if (dir) tracker::set_capture_directory(fs::absolute(*dir).string());
+    if (dir) tracker::set_capture_directory(utf8_of(fs::absolute(path_from_utf8(*dir))));
   } catch (const std::exception& e) {
     throw CommandFailure(std::string("cannot use the capture folder: ") + e.what());
   }

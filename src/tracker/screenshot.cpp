@@ -1,4 +1,5 @@
 #include "tracker/screenshot.h"
+#include "common/utf8_path.h"
 
 #include <algorithm>
 #include <mutex>
@@ -81,8 +82,9 @@ std::string get_capture_directory() { return CaptureSettings::instance().capture
 
 void set_capture_directory(const std::string& path) {
   if (path.empty()) return;
-  fs::create_directories(path);  // raises with the file system's reason; the setting stays
-  CaptureSettings::instance().set_capture_dir(path);
+  fs::path folder = path_from_utf8(path);
+  fs::create_directories(folder);  // raises with the file system's reason; the setting stays
+  CaptureSettings::instance().set_capture_dir(folder);
   console::line("[SCREENSHOT] Capture directory set to: " + path);
 }
 

@@ -1,4 +1,5 @@
 #include "util/custom_exporter.h"
+#include "common/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -105,7 +106,7 @@ std::int64_t picture_height_limit(const docx::Document& doc, const std::string& 
 
 void add_picture(docx::Document& doc, const ScreenshotRecord& record, std::int64_t max_height) {
   std::error_code ec;
-  if (!fs::exists(fs::path(record.path), ec)) {
+  if (!fs::exists(path_from_utf8(record.path), ec)) {
     add_error_line(doc, "[Image not found: " + record.path + "]");
     return;
   }
@@ -113,7 +114,7 @@ void add_picture(docx::Document& doc, const ScreenshotRecord& record, std::int64
     // A tall picture is scaled down to fit one page with its heading, description and
     // caption; taller, it would be cut and its caption pushed onto a page of its own.
     doc.add_picture(record.path, kPictureWidth, max_height);
-    grey_note(doc.add_paragraph(), "File: " + fs::path(record.path).filename().string());
+    grey_note(doc.add_paragraph(), "File: " + utf8_of(path_from_utf8(record.path).filename()));
   } catch (const std::exception& e) {
     add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");
   }
@@ -139,7 +140,7 @@ std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screen
                                      const std::string& capture_dir,
                                      const std::optional<std::string>& export_name) {
   WallTime now = clock()->now();
-  fs::path output = fs::path(capture_dir) / report_file_name(export_name, export_timestamp(now));
+  fs::path output = path_from_utf8(capture_dir) / report_file_name(export_name, export_timestamp(now));
   create_folder_for(capture_dir, output);
 
   docx::Document doc;
@@ -148,7 +149,7 @@ std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screen
   add_header(doc, screenshots_data, now);
   for (size_t i = 0; i < screenshots_data.size(); ++i) {
     add_section(doc, screenshots_data[i], i + 1, screenshots_data.size());
-    report_progress(i + 1, screenshots_data.size(), fs::path(screenshots_data[i].path).filename().string());
+    report_progress(i + 1, screenshots_data.size(), utf8_of(path_from_utf8(screenshots_data[i].path).filename()));
   }
   doc.add_paragraph();
   grey_note(doc.add_paragraph(), "Generated with Clickory - Every Step on Record");

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "imaging/picture_codec.h"
 #include "util/gif_encoder.h"
 #include "util/progress.h"
@@ -49,7 +50,7 @@ class FrameSink {
 
 void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink) {
   std::error_code ec;
-  if (!fs::exists(fs::path(path), ec)) {
+  if (!fs::exists(path_from_utf8(path), ec)) {
     console::line("[GIF EXPORT] Warning: Screenshot not found: " + path);
     return;
   }
@@ -62,14 +63,14 @@ void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink
   }
   sink.add(frame);
   console::line("[GIF EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
-                fs::path(path).filename().string());
+                utf8_of(path_from_utf8(path).filename()));
 }
 
 void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink) {
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
     gather_frame(records[i].path, i + 1, n, sink);
-    report_progress(i + 1, n, fs::path(records[i].path).filename().string());
+    report_progress(i + 1, n, utf8_of(path_from_utf8(records[i].path).filename()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "platform/new_file.h"
 #include "util/mp4_codec.h"
 #include "util/progress.h"
@@ -85,7 +86,7 @@ Size even_frame_size(Size picture) { return {picture.width & ~1, picture.height 
 bool write_frame(const ClickoryMp4Codec& mp4, ClickoryMp4Writer* writer, const std::string& path,
                  size_t idx, size_t n, Size picture_size) {
   std::error_code ec;
-  if (!fs::exists(fs::path(path), ec)) {
+  if (!fs::exists(path_from_utf8(path), ec)) {
     console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
     return false;
   }
@@ -94,7 +95,7 @@ bool write_frame(const ClickoryMp4Codec& mp4, ClickoryMp4Writer* writer, const s
     return false;
   }
   console::line("[VIDEO EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
-                fs::path(path).filename().string());
+                utf8_of(path_from_utf8(path).filename()));
   return true;
 }
 
@@ -112,7 +113,7 @@ void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
     if (write_frame(mp4, writer.get(), records[i].path, i + 1, n, picture_size)) ++written;
-    report_progress(i + 1, n, fs::path(records[i].path).filename().string());
+    report_progress(i + 1, n, utf8_of(path_from_utf8(records[i].path).filename()));
   }
   writer.reset();
   int stored = mp4.frames_in_file(tmp.string().c_str());

@@ -1,4 +1,5 @@
 #include "util/video_exporter.h"
+#include "common/utf8_path.h"
 
 #include <atomic>
 #include <initializer_list>
@@ -38,7 +39,7 @@ std::string export_screenshots_as_video(const std::vector<ScreenshotRecord>& scr
     throw ExportError(
         "OpenCV is required for MP4 video export.\n"
         "Install the OpenCV video libraries (libopencv-videoio-dev) and rebuild with -DCLICKORY_WITH_MP4=ON.");
-  fs::path output = fs::path(capture_dir) / animation_file_name(export_name, mp4, export_timestamp(clock()->now()));
+  fs::path output = path_from_utf8(capture_dir) / animation_file_name(export_name, mp4, export_timestamp(clock()->now()));
   create_folder_for(capture_dir, output);
   if (screenshots_data.empty()) throw ExportError("No screenshots to export");
   if (mp4)
