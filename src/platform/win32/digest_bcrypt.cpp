@@ -4,6 +4,7 @@
 #include <bcrypt.h>
 
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -44,7 +45,7 @@ class Md5Provider {
 Md5 md5_digest(std::span<const std::uint8_t> bytes) {
   static const Md5Provider provider;
   Md5 digest{};
-  if (bytes.size() > MAXULONG) throw std::runtime_error("MD5 digest failed (more than 4 GiB)");
+  if (bytes.size() > std::numeric_limits<ULONG>::max()) throw std::runtime_error("MD5 digest failed (more than 4 GiB)");
   NTSTATUS status = BCryptHash(provider.get(), nullptr, 0, const_cast<PUCHAR>(bytes.data()),
                                static_cast<ULONG>(bytes.size()), digest.data(), digest.size());
   if (!BCRYPT_SUCCESS(status)) throw std::runtime_error(failure("BCryptHash", status));

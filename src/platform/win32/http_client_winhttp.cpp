@@ -4,7 +4,9 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -25,6 +27,7 @@ class Internet {
   ~Internet() {
     if (h_) WinHttpCloseHandle(h_);
   }
+  Internet(Internet&& other) noexcept : h_(other.release()) {}
   Internet(const Internet&) = delete;
   Internet& operator=(const Internet&) = delete;
   HINTERNET get() const { return h_; }
@@ -57,7 +60,10 @@ Target crack_url(const std::string& url) {
 std::string reason_of(DWORD code) {
   switch (code) {
     case ERROR_WINHTTP_CANNOT_CONNECT: return "Couldn't connect to server";
-    case ERROR_WINHTTP_TIMEOUT: return "Timeout was reached";
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT: return "Timeout was reached";
+    case WSAECONNREFUSED: return "Couldn't connect to server";
+    case WSAECONNRESET: return "Failure when receiving data from the peer";
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "Couldn't resolve host name";
     case ERROR_WINHTTP_CONNECTION_ERROR: return "Failure when receiving data from the peer";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "Server returned nothing or no valid HTTP reply";
@@ -66,52 +72,12 @@ std::string reason_of(DWORD code) {
   }
 }
 
+// Wine reports a time-out of the socket underneath as the Winsock error.
+bool timed_out(DWORD code) { return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT; }
+
 DWORD milliseconds(double seconds) {
   return static_cast<DWORD>(std::clamp(seconds * 1000.0, 1.0, 2147483647.0));
 }
-
-// WinHTTP ends a blocked synchronous call when its request handle is closed, so a watcher
-// thread closes it once the request is cancelled.
-class CancelWatch {
- public:
-  CancelWatch(const std::function<bool()>& cancelled, HINTERNET request) {
-    if (cancelled) thread_ = std::thread([this, &cancelled, request] { watch(cancelled, request); });
-  }
-  ~CancelWatch() { stop(); }
-  CancelWatch(const CancelWatch&) = delete;
-  CancelWatch& operator=(const CancelWatch&) = delete;
-
-  // Ends the watch; true when it closed the request.
-  bool stop() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    return fired_;
-  }
-  bool fired() const { return fired_; }
-
- private:
-  void watch(const std::function<bool()>& cancelled, HINTERNET request) {
-    std::unique_lock lock(mutex_);
-    while (!done_) {
-      if (cancelled()) {
-        fired_ = true;
-        WinHttpCloseHandle(request);
-        return;
-      }
-      wake_.wait_for(lock, std::chrono::milliseconds(50));
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::atomic<bool> fired_{false};
-  std::thread thread_;
-};
 
 std::wstring joined_headers(const std::vector<std::string>& headers) {
   std::wstring out;
@@ -135,8 +101,7 @@ bool query_header(HINTERNET request, DWORD which, std::wstring& value) {
 
 class Exchange {
  public:
-  Exchange(const HttpPost& post, HINTERNET request, const CancelWatch& watch)
-      : post_(post), request_(request), watch_(watch) {}
+  Exchange(const HttpPost& post, HINTERNET request) : post_(post), request_(request) {}
 
   HttpReply run() {
     send();
@@ -147,13 +112,11 @@ class Exchange {
 
  private:
   [[noreturn]] void fail(DWORD code, bool waiting_for_reply) {
-    if (watch_.fired()) throw http_cancelled();
-    if (code == ERROR_WINHTTP_TIMEOUT && waiting_for_reply) throw http_silence(post_.url, post_.silence_timeout_s);
+    if (timed_out(code) && waiting_for_reply) throw http_silence(post_.url, post_.silence_timeout_s);
     throw http_failure(reason_of(code), post_.url);
   }
   void check(BOOL ok, bool waiting_for_reply) {
     if (!ok) fail(GetLastError(), waiting_for_reply);
-    if (watch_.fired()) throw http_cancelled();
   }
 
   void send() {
@@ -197,7 +160,6 @@ class Exchange {
  private:
   const HttpPost& post_;
   HINTERNET request_;
-  const CancelWatch& watch_;
   HttpReply reply_;
   std::optional<unsigned long long> expected_;
 };
@@ -211,33 +173,66 @@ Internet open_request(HINTERNET connection, const Target& target, const HttpPost
   const int connect_ms = static_cast<int>(milliseconds(post.connect_timeout_s));
   const int silence_ms = static_cast<int>(milliseconds(post.silence_timeout_s));
   WinHttpSetTimeouts(request.get(), connect_ms, connect_ms, silence_ms, silence_ms);
+  // The wait for the status line and headers has a limit of its own.
+  DWORD head_ms = static_cast<DWORD>(silence_ms);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head_ms, sizeof head_ms);
   return request;
 }
 
-}  // namespace
-
-HttpReply http_post(const HttpPost& post) {
+HttpReply exchange(const HttpPost& post) {
   Target target = crack_url(post.url);
-  if (post.cancelled && post.cancelled()) throw http_cancelled();
   Internet session(WinHttpOpen(L"Clickory", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session.get()) throw http_failure(reason_of(GetLastError()), post.url);
   Internet connection(WinHttpConnect(session.get(), target.host.c_str(), target.port, 0));
   if (!connection.get()) throw http_failure(reason_of(GetLastError()), post.url);
   Internet request = open_request(connection.get(), target, post);
-  CancelWatch watch(post.cancelled, request.get());
+  return Exchange(post, request.get()).run();
+}
+
+struct Outcome {
+  std::mutex mutex;
+  std::condition_variable ready;
+  bool done = false;
   HttpReply reply;
-  try {
-    reply = Exchange(post, request.get(), watch).run();
-  } catch (...) {
-    if (watch.stop()) request.release();  // the watcher closed it
-    throw;
-  }
-  if (watch.stop()) {
-    request.release();
-    throw http_cancelled();
-  }
-  return reply;
+  std::exception_ptr error;
+};
+
+// A blocked synchronous WinHTTP call waits out its time-out even when its handle is closed
+// (Wine), so a cancellable request runs on a thread of its own that the caller leaves behind
+// when cancelled; that thread ends by itself at the next time-out or when the server hangs up.
+HttpReply exchange_cancellable(const HttpPost& post) {
+  auto outcome = std::make_shared<Outcome>();
+  auto own = std::make_shared<HttpPost>(post);
+  own->cancelled = nullptr;
+  std::thread([outcome, own] {
+    HttpReply reply;
+    std::exception_ptr error;
+    try {
+      reply = exchange(*own);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard lock(outcome->mutex);
+    outcome->reply = std::move(reply);
+    outcome->error = error;
+    outcome->done = true;
+    outcome->ready.notify_all();
+  }).detach();
+  std::unique_lock lock(outcome->mutex);
+  while (!outcome->ready.wait_for(lock, std::chrono::milliseconds(50), [&] { return outcome->done; }))
+    if (post.cancelled()) throw http_cancelled();
+  if (post.cancelled()) throw http_cancelled();
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  return std::move(outcome->reply);
+}
+
+}  // namespace
+
+HttpReply http_post(const HttpPost& post) {
+  if (!post.cancelled) return exchange(post);
+  if (post.cancelled()) throw http_cancelled();
+  return exchange_cancellable(post);
 }
 
 }  // namespace clickory::platform
