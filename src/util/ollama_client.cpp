@@ -74,8 +74,7 @@ ChatReply post_chat(const std::string& body, double timeout_s) {
   // A cancelled export should not wait minutes for an answer.
   post.cancelled = cancellation_requested;
   try {
-    platform::HttpReply reply = platform::http_post(post);
-    return {reply.status, std::move(reply.content_type), std::move(reply.body)};
+    return platform::http_post(post);
   } catch (const platform::HttpError& e) {
     throw ExchangeError(e.what());
   }
