@@ -12,7 +12,7 @@
 #include "common/console.h"
 #include "common/process_exit.h"
 #include "common/paths.h"
-#include "gui/base64.h"
+#include "common/base64.h"
 #include "gui/ico_file.h"
 #include "gui/pictograms.h"
 #include "launcher/product.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "gui/base64.h"
+#include "common/base64.h"
 
 namespace clickory::gui {
 namespace {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/http_client.h"
+
 namespace clickory::util {
 
 // Where the model server listens and how long a request may wait. The server is always
@@ -30,12 +32,8 @@ std::string base64_of_file(const std::filesystem::path& path);
 std::string chat_request_body(const std::string& model, const std::string& prompt,
                               const std::string& image_base64);
 
-// What came back from one POST: either a reply (any status) or the reason it failed.
-struct ChatReply {
-  long status = 0;
-  std::string content_type;  // as the server sent it, empty without the header
-  std::string body;
-};
+// What came back from one POST (any status).
+using ChatReply = platform::HttpReply;
 
 // Raised when no reply arrives: no server, a time-out, a broken connection.
 class ExchangeError : public std::runtime_error {

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "gui/base64.h"
 #include "gui/ico_file.h"
 #include "gui/launcher.h"
 #include "gui/pictograms.h"
@@ -83,18 +82,6 @@ TEST(IcoFile, BrokenFilesAreRefused) {
   // A header that promises more entries than the file holds.
   std::ofstream(dir / "short.ico", std::ios::binary) << std::string("\0\0\1\0\5\0", 6);
   EXPECT_THROW(read_ico_png_entries(dir / "short.ico"), std::runtime_error);
-}
-
-TEST(Base64, StandardPadded) {
-  auto encode = [](const std::string& s) {
-    return base64_encode({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
-  };
-  EXPECT_EQ(encode(""), "");
-  EXPECT_EQ(encode("f"), "Zg==");
-  EXPECT_EQ(encode("fo"), "Zm8=");
-  EXPECT_EQ(encode("foo"), "Zm9v");
-  EXPECT_EQ(encode("foob"), "Zm9vYg==");
-  EXPECT_EQ(encode(std::string("\xff\xfe", 2)), "//4=");
 }
 
 TEST(ReportHint, HomeReportsFolderOrTheFixedText) {

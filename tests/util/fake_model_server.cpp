@@ -1,11 +1,5 @@
 #include "fake_model_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -14,21 +8,6 @@
 
 namespace clickory::testing {
 namespace {
-
-int bound_socket(int& port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind");
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
-}
 
 std::string header_value(const std::string& head, const std::string& name) {
   std::string lower = head;
@@ -41,14 +20,14 @@ std::string header_value(const std::string& head, const std::string& name) {
   return value.substr(value.find_first_not_of(' '));
 }
 
-bool read_request(int client, RecordedRequest& request) {
+bool read_request(loopback::Socket client, RecordedRequest& request) {
   std::string data;
   char buf[65536];
   size_t head_end = std::string::npos;
   size_t length = 0;
   for (;;) {
     if (head_end != std::string::npos && data.size() >= head_end + 4 + length) break;
-    ssize_t n = recv(client, buf, sizeof buf, 0);
+    long n = loopback::receive(client, buf, sizeof buf);
     if (n <= 0) return false;
     data.append(buf, n);
     if (head_end == std::string::npos && (head_end = data.find("\r\n\r\n")) != std::string::npos)
@@ -63,15 +42,6 @@ bool read_request(int client, RecordedRequest& request) {
   return true;
 }
 
-void send_all(int client, const std::string& text) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    ssize_t n = send(client, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    sent += n;
-  }
-}
-
 }  // namespace
 
 ScriptedReply model_answer(const std::string& content) {
@@ -80,15 +50,14 @@ ScriptedReply model_answer(const std::string& content) {
 }
 
 FakeModelServer::FakeModelServer(std::vector<ScriptedReply> script) : script_(std::move(script)) {
-  listener_ = bound_socket(port_);
-  listen(listener_, 16);
+  listener_ = loopback::listen_on_free_port(port_);
   thread_ = std::thread([this] { serve(); });
 }
 
 FakeModelServer::~FakeModelServer() {
   stopping_ = true;
   thread_.join();
-  close(listener_);
+  loopback::close_socket(listener_);
 }
 
 std::vector<RecordedRequest> FakeModelServer::requests() const {
@@ -110,16 +79,14 @@ ScriptedReply FakeModelServer::next_reply() {
 
 void FakeModelServer::serve() {
   while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    int client = accept(listener_, nullptr, nullptr);
-    if (client < 0) continue;
+    loopback::Socket client = loopback::accept_within(listener_, 50);
+    if (client == loopback::no_socket) continue;
     answer(client);
-    close(client);
+    loopback::close_socket(client);
   }
 }
 
-void FakeModelServer::answer(int client) {
+void FakeModelServer::answer(loopback::Socket client) {
   RecordedRequest request;
   if (!read_request(client, request)) return;
   {
@@ -131,25 +98,23 @@ void FakeModelServer::answer(int client) {
     // Hold the connection until the client hangs up (its time-out) or the test ends.
     char buf[256];
     while (!stopping_) {
-      pollfd p{client, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0 && recv(client, buf, sizeof buf, 0) <= 0) return;
+      if (loopback::readable_within(client, 50) && loopback::receive(client, buf, sizeof buf) <= 0) return;
     }
     return;
   }
   if (reply.raw) {
-    send_all(client, *reply.raw);
+    loopback::send_all(client, *reply.raw);
     return;
   }
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\n";
   if (!reply.content_type.empty()) head += "Content-Type: " + reply.content_type + "\r\n";
   head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-  send_all(client, head + reply.body);
+  loopback::send_all(client, head + reply.body);
 }
 
 int unused_port() {
   int port = 0;
-  int fd = bound_socket(port);
-  close(fd);  // nothing listens there any more
+  loopback::close_socket(loopback::listen_on_free_port(port));  // nothing listens there any more
   return port;
 }
 

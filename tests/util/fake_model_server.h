@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_socket.h"
+
 namespace clickory::testing {
 
 struct ScriptedReply {
@@ -41,10 +43,10 @@ class FakeModelServer {
 
  private:
   void serve();
-  void answer(int client);
+  void answer(loopback::Socket client);
   ScriptedReply next_reply();
 
-  int listener_ = -1;
+  loopback::Socket listener_ = loopback::no_socket;
   int port_ = 0;
   std::vector<ScriptedReply> script_;
   size_t next_ = 0;

@@ -1,6 +1,6 @@
-#include "gui/base64.h"
+#include "common/base64.h"
 
-namespace clickory::gui {
+namespace clickory {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
   static constexpr char alphabet[] =
@@ -19,4 +19,4 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-}  // namespace clickory::gui
+}  // namespace clickory
