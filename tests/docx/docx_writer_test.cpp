@@ -243,6 +243,7 @@ TEST_F(DocxPackage, HugePictureHeaderIsEmbeddedWithoutDecoding) {
 }
 
 TEST_F(DocxPackage, FailedSaveKeepsTheEarlierFile) {
+  if (!testing::child_processes_available()) GTEST_SKIP() << "needs a child process of its own";
   Document doc;
   doc.add_paragraph("first");
   save_docx(doc, dir / "keep.docx");

@@ -14,6 +14,8 @@
 
 namespace clickory::testing {
 
+bool child_processes_available() { return true; }
+
 // Runs argv in a child that dies with us; joins process group `group` (0: a new one).
 pid_t spawn(const std::vector<std::string>& args, pid_t group, int keep_fd) {
   std::vector<char*> argv;

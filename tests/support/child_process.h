@@ -10,6 +10,10 @@
 
 namespace clickory::testing {
 
+// Whether this system has the forked children the functions below need (Windows: no; the
+// cases that need them skip there).
+bool child_processes_available();
+
 // Runs args (looked up on PATH) in a child with its output discarded, killed when the test
 // program dies; it joins process group `group`, or leads a new one when `group` is 0.
 // `keep_fd` stays open in the child.

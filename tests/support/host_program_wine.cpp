@@ -22,7 +22,7 @@ std::wstring widen(const std::string& text) {
 }
 
 // One argument for the Windows command line, which Wine splits back into the Unix argv.
-std::string quoted(const std::string& arg) {
+std::string command_line_argument(const std::string& arg) {
   std::string out = "\"";
   size_t backslashes = 0;
   for (char c : arg) {
@@ -68,8 +68,8 @@ std::string run_host_program(const std::vector<std::string>& argv, int* status) 
   std::string out = host_path(folder / "out"), done = host_path(folder / "status");
   std::string script = "\"$@\" >'" + out + "' 2>/dev/null; echo $? >'" + done + ".part'; mv '" +
                        done + ".part' '" + done + "'";
-  std::string command = quoted("/bin/sh") + " -c " + quoted(script) + " sh";
-  for (const auto& a : argv) command += " " + quoted(a);
+  std::string command = command_line_argument("/bin/sh") + " -c " + command_line_argument(script) + " sh";
+  for (const auto& a : argv) command += " " + command_line_argument(a);
   std::wstring line = widen(command);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
