@@ -12,6 +12,7 @@ import argparse
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -129,6 +130,20 @@ def compare_exports(program, linux_program, work):
     check(not leftovers, "no partial files left behind (%s)" % leftovers)
 
 
+def image_of_xwd(data):
+    """The picture of an xwd dump of a 24-bit TrueColor window (what Xvfb gives)."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    bits_per_pixel, bytes_per_line, ncolors = fields[11], fields[12], fields[19]
+    byte_order = fields[7]
+    if bits_per_pixel != 32:
+        raise ValueError("xwd dump of %d bits per pixel" % bits_per_pixel)
+    start = header_size + ncolors * 12
+    raw = data[start:start + bytes_per_line * height]
+    return Image.frombuffer("RGB", (width, height), raw, "raw", "BGRX" if byte_order == 0 else "XRGB",
+                            bytes_per_line, 1)
+
+
 def x_windows():
     out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     found = {}
@@ -159,10 +174,11 @@ def classic_window(program, screens, work):
         os.makedirs(screens, exist_ok=True)
         shot = os.path.join(screens, "classic-window.png")
         xwd = subprocess.run(["xwd", "-silent", "-id", window[0]], capture_output=True).stdout
-        subprocess.run(["convert", "xwd:-", shot], input=xwd)
-        check(os.path.exists(shot), "classic window: photographed into %s" % shot)
-        with Image.open(shot) as image:
-            check(image.size == (950, 750), "classic window: 950 x 750 (%s)" % (image.size,))
+        image = image_of_xwd(xwd)
+        image.save(shot)
+        check(image.size == (950, 750), "classic window: 950 x 750 (%s), photographed into %s" % (image.size, shot))
+        colours = len(set(image.resize((95, 75)).getdata()))
+        check(colours > 3, "classic window: drawn, not blank (%d colours)" % colours)
     # Without /f, taskkill asks the program's windows to close, as the close button does.
     subprocess.run(["wine", "taskkill", "/im", os.path.basename(program)], capture_output=True)
     try:
