@@ -1,0 +1,63 @@
+// One line per measurement: "<name> <median milliseconds> <bytes>", for the same work in
+// every build: a desktop shot with its ring written as PNG, and the Word report of 50 shots.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/utf8_path.h"
+#include "tracker/screenshot.h"
+#include "util/custom_exporter.h"
+#include "util/screenshot_record.h"
+
+namespace fs = std::filesystem;
+using namespace clickory;
+
+namespace {
+
+template <typename Work>
+double median_ms(int runs, Work work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: system_bench WORK_FOLDER\n");
+    return 2;
+  }
+  fs::path work = path_from_utf8(argv[1]);
+  fs::create_directories(work / "shots");
+  tracker::initialize_capture_settings();
+  tracker::set_capture_directory(utf8_of(work / "shots"));
+  tracker::set_screenshot_mode("always");
+  tracker::set_click_marker_enabled(true);
+
+  std::vector<std::string> shots;
+  double shot = median_ms(15, [&] {
+    if (auto path = tracker::take_screenshot_and_highlight(400, 300, std::nullopt)) shots.push_back(*path);
+  });
+  if (shots.empty()) {
+    std::fprintf(stderr, "system_bench: no shot could be taken\n");
+    return 1;
+  }
+  std::uintmax_t bytes = fs::file_size(path_from_utf8(shots.front()));
+  std::printf("shot %.1f %ju\n", shot, bytes);
+
+  std::vector<ScreenshotRecord> records;
+  for (int i = 0; i < 50; ++i) records.push_back({shots[i % shots.size()], "Step " + std::to_string(i + 1)});
+  double report = median_ms(3, [&] { util::export_with_descriptions(records, utf8_of(work), utf8_of(work / "report.docx")); });
+  std::printf("report %.1f %ju\n", report, static_cast<std::uintmax_t>(fs::file_size(work / "report.docx")));
+  return 0;
+}
