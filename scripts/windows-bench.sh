@@ -18,8 +18,7 @@ xsetroot -mod 3 5 -fg '#3a6ea5' -bg '#f0f0f0'
 "$LINUX" "$WORK/linux" >"$WORK/linux.txt" 2>/dev/null || { echo "windows-bench: the Linux run failed"; exit 1; }
 wine "$WINDOWS" "$(windows_path "$WORK/windows")" 2>/dev/null | tr -d '\r' >"$WORK/windows.txt" ||
   { echo "windows-bench: the Windows run failed"; exit 1; }
-join "$WORK/linux.txt" "$WORK/windows.txt" | while read -r name lms lbytes wms wbytes; do
-  printf '%-7s Linux %8.1f ms %9d bytes   Windows %8.1f ms %9d bytes   time %.2fx  size %.2fx\n' \
-    "$name" "$lms" "$lbytes" "$wms" "$wbytes" "$(echo "$wms / $lms" | bc -l)" "$(echo "$wbytes / $lbytes" | bc -l)"
-done
+join "$WORK/linux.txt" "$WORK/windows.txt" | awk '{
+  printf "%-7s Linux %8.1f ms %9d bytes   Windows %8.1f ms %9d bytes   time %.2fx  size %.2fx\n",
+    $1, $2, $3, $4, $5, $4 / $2, $5 / $3 }'
 rm -rf "$WORK/linux" "$WORK/windows" "$WORK"/*.txt
