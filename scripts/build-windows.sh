@@ -49,4 +49,20 @@ while IFS= read -r -d '' binary; do
 done < <(find "$DIST" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
 [ "$bad" -eq 0 ] || exit 1
 
+# What users download: the installer, and a zip of the same folder for those who do not install.
+VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")"
+if command -v makensis >/dev/null 2>&1; then
+  bash "$SOURCE_DIR/packaging/windows/file_lists.sh" "$DIST" "$BUILD_DIR/installer-files.nsh" \
+    "$BUILD_DIR/uninstaller-files.nsh"
+  makensis -V2 -DVERSION="$VERSION" -DDIST="$DIST" -DFILES="$BUILD_DIR/installer-files.nsh" \
+    -DUNFILES="$BUILD_DIR/uninstaller-files.nsh" -DOUTFILE="$BUILD_DIR/Clickory-$VERSION-setup.exe" \
+    "$SOURCE_DIR/packaging/windows/clickory.nsi" >/dev/null
+  echo "build-windows: installer $BUILD_DIR/Clickory-$VERSION-setup.exe"
+else
+  echo "build-windows: makensis is not installed (scripts/install-deps.sh installs it): no installer"
+fi
+rm -f "$BUILD_DIR/Clickory-$VERSION-windows.zip"
+(cd "$BUILD_DIR" && cmake -E tar cf "Clickory-$VERSION-windows.zip" --format=zip Clickory)
+echo "build-windows: zip $BUILD_DIR/Clickory-$VERSION-windows.zip"
+
 echo "$DIST/clickory.exe"

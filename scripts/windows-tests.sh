@@ -28,7 +28,8 @@ echo "windows-tests: the suites took $((SECONDS - started)) s"
 
 started=$SECONDS
 LINUX_PROGRAM="${CLICKORY_LINUX_PROGRAM:-$SOURCE_DIR/build/src/clickory}"
+INSTALLER="$(ls "$BUILD_DIR"/Clickory-*-setup.exe 2>/dev/null | head -n 1)"
 /usr/bin/python3 "$SOURCE_DIR/tests/windows/program_check.py" --program "$PROGRAM" \
-  --linux-program "$LINUX_PROGRAM" --screens "$BUILD_DIR/screens" || status=1
+  --linux-program "$LINUX_PROGRAM" --screens "$BUILD_DIR/screens" ${INSTALLER:+--installer "$INSTALLER"} || status=1
 echo "windows-tests: the program's checks took $((SECONDS - started)) s"
 exit $status

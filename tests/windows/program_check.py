@@ -194,11 +194,51 @@ def classic_window(program, screens, work):
         print("      console:\n" + console[-1500:])
 
 
+def wait_until(condition, seconds):
+    """Wine hands back no process to wait for (an uninstaller restarts itself from a copy)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.25)
+    return condition()
+
+
+def install_run_uninstall(installer, screens, work):
+    """The silent install, the installed program's classic window, and the uninstall that keeps
+    the user's captures. Gives nothing."""
+    drive = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+    folder = os.path.join(drive, "Program Files", "Clickory")
+    menu = os.path.join(drive, "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Clickory",
+                        "Clickory.lnk")
+    done = subprocess.run(["wine", installer, "/S"], capture_output=True, timeout=300)
+    check(done.returncode == 0 and wait_until(lambda: os.path.exists(os.path.join(folder, "Uninstall.exe")), 60),
+          "installer: silent install into %s (exit %d)" % (folder, done.returncode))
+    for name in ("clickory.exe", "clickory_mp4.dll", "tcl86.dll", "tk86.dll", "ui_config.json", "clickory.ico",
+                 os.path.join("lib", "tcl8.6", "init.tcl"), os.path.join("lib", "tk8.6", "tk.tcl")):
+        check(os.path.exists(os.path.join(folder, name)), "installer: %s installed" % name)
+    check(os.path.exists(menu), "installer: the Start-menu entry")
+    classic_window(os.path.join(folder, "clickory.exe"), screens, work)
+    users = os.path.join(drive, "users")
+    captures = [os.path.join(users, u, "Documents", "Clickory", "captures") for u in os.listdir(users)]
+    captures = [c for c in captures if os.path.isdir(c)]
+    check(bool(captures), "installed program: made its capture folder in Documents")
+    kept = os.path.join(captures[0], "screenshot_20261215_120000_000000.png") if captures else None
+    if kept:
+        Image.new("RGB", (32, 32), (1, 2, 3)).save(kept)
+    subprocess.run(["wine", os.path.join(folder, "Uninstall.exe"), "/S"], capture_output=True, timeout=300)
+    check(wait_until(lambda: not os.path.exists(folder), 60), "uninstaller: the program folder is gone")
+    check(not os.path.exists(menu), "uninstaller: the Start-menu entry is gone")
+    if kept:
+        check(os.path.exists(kept), "uninstaller: the user's captures stay")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--linux-program", required=True)
     parser.add_argument("--screens", required=True)
+    parser.add_argument("--installer")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="clickory-program-check-")
     try:
@@ -206,7 +246,10 @@ def main():
             compare_exports(args.program, args.linux_program, work)
         else:
             check(False, "the Linux program %s is there to compare with" % args.linux_program)
-        classic_window(args.program, args.screens, work)
+        if args.installer:
+            install_run_uninstall(args.installer, args.screens, work)
+        else:
+            classic_window(args.program, args.screens, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d failed" % len(FAILURES))
