@@ -45,7 +45,8 @@ TEST(DisplayLoss, DuringDesktopModeTheProgramSaysSoAndFails) {
   target.reset();  // our own connection must not meet the lost display
   desktop.stop();
   EXPECT_EQ(program.wait_exit(std::chrono::seconds(20)), 1);
-  EXPECT_TRUE(program.wait_for_line("[ERROR] The display went away; Clickory ends.", std::chrono::seconds(0)));
+  // Printed before the exit, but read from the pipe by another thread: it may come in just after.
+  EXPECT_TRUE(program.wait_for_line("[ERROR] The display went away; Clickory ends.", std::chrono::seconds(5)));
 }
 
 }  // namespace
