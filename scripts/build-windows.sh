@@ -22,7 +22,7 @@ started=$SECONDS
 cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-  -DCLICKORY_WINDOWS_PREFIX="$PREFIX" >/dev/null
+  -DCLICKORY_WINDOWS_PREFIX="$PREFIX" -DCLICKORY_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" --parallel "${CLICKORY_JOBS:-$(nproc)}"
 echo "build-windows: program and suites built in $((SECONDS - started)) s"
 
