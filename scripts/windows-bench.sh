@@ -15,10 +15,10 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/clickory-bench.XXXXXX")"
 start_wine_session "$WORK/session" 1920x1080 || exit 1
 # Something on the screen for the PNG encoders to work at: a fine two-colour pattern.
 xsetroot -mod 3 5 -fg '#3a6ea5' -bg '#f0f0f0'
-"$LINUX" "$WORK/linux" >"$WORK/linux.txt" 2>/dev/null || { echo "windows-bench: the Linux run failed"; exit 1; }
-wine "$WINDOWS" "$(windows_path "$WORK/windows")" 2>/dev/null | tr -d '\r' >"$WORK/windows.txt" ||
+"$LINUX" "$WORK/linux" 2>/dev/null | grep -E '^(png|shot|report) ' >"$WORK/linux.txt" || { echo "windows-bench: the Linux run failed"; exit 1; }
+wine "$WINDOWS" "$(windows_path "$WORK/windows")" 2>/dev/null | tr -d '\r' | grep -E '^(png|shot|report) ' >"$WORK/windows.txt" ||
   { echo "windows-bench: the Windows run failed"; exit 1; }
-join "$WORK/linux.txt" "$WORK/windows.txt" | awk '{
+join <(sort "$WORK/linux.txt") <(sort "$WORK/windows.txt") | awk '{
   printf "%-7s Linux %8.1f ms %9d bytes   Windows %8.1f ms %9d bytes   time %.2fx  size %.2fx\n",
     $1, $2, $3, $4, $5, $4 / $2, $5 / $3 }'
 rm -rf "$WORK/linux" "$WORK/windows" "$WORK"/*.txt

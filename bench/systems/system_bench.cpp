@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/rgb_image.h"
 #include "common/utf8_path.h"
+#include "imaging/png_file.h"
 #include "tracker/screenshot.h"
 #include "util/custom_exporter.h"
 #include "util/screenshot_record.h"
@@ -30,6 +32,30 @@ double median_ms(int runs, Work work) {
   return times[times.size() / 2];
 }
 
+// A desktop-like picture that is the same in every build: flat panels, lines of "text" and
+// a photo-like gradient, as a live grab would hold (Wine's grab of the X screen is not the
+// screen the Linux build sees).
+RgbImage desktop_like_picture() {
+  RgbImage picture(1920, 1080);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      std::uint8_t* p = picture.at(x, y);
+      bool panel = (x / 480 + y / 270) % 2 == 0;
+      bool text_row = (y % 18) < 11 && (x % 640) > 40 && (x % 640) < 560;
+      seed = seed * 1103515245u + 12345u;
+      bool ink = text_row && ((seed >> 16) % 3 == 0);
+      std::uint8_t base = panel ? 240 : 225;
+      if (x > 1400 && y > 700) {
+        p[0] = static_cast<std::uint8_t>(x / 8), p[1] = static_cast<std::uint8_t>(y / 5), p[2] = 120;
+      } else {
+        p[0] = p[1] = p[2] = ink ? 30 : base;
+      }
+    }
+  }
+  return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +69,10 @@ int main(int argc, char** argv) {
   tracker::set_capture_directory(utf8_of(work / "shots"));
   tracker::set_screenshot_mode("always");
   tracker::set_click_marker_enabled(true);
+
+  RgbImage picture = desktop_like_picture();
+  double encode = median_ms(15, [&] { imaging::write_png(picture, work / "encoded.png"); });
+  std::printf("png %.1f %ju\n", encode, static_cast<std::uintmax_t>(fs::file_size(work / "encoded.png")));
 
   std::vector<std::string> shots;
   double shot = median_ms(15, [&] {
