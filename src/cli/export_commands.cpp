@@ -7,12 +7,12 @@
 #include "cli/progress_display.h"
 #include "common/clock.h"
 #include "common/console.h"
-#include "common/paths.h"
 #include "common/temporary_file.h"
 #include "common/time_format.h"
 #include "modes/export_ai.h"
 #include "platform/new_file.h"
 #include "platform/terminal.h"
+#include "platform/user_folders.h"
 #include "util/custom_exporter.h"
 #include "util/message_boxes.h"
 #include "util/session_exporter.h"
@@ -97,7 +97,7 @@ fs::path without_trailing_separator(const std::string& folder) {
 
 fs::path default_analysis_folder() {
   std::string name = "Clickory_Analysis_" + timestamp();
-  auto reports = documents_clickory_folder("Reports");
+  auto reports = platform::documents_clickory_folder("Reports");
   if (!reports) return fs::absolute(name);
   fs::create_directories(*reports);
   return *reports / name;
@@ -156,7 +156,7 @@ int run_summary(const SummaryOptions& o) {
 int run_report(const ReportOptions& o) {
   std::vector<fs::path> images = input_images(o.dir);
   std::optional<std::string> name = absolute_name(o.output);
-  require_output_folder(path_from_utf8(o.dir) / util::report_file_name(name, timestamp()));
+  require_output_folder(path_from_utf8(o.dir) / path_from_utf8(util::report_file_name(name, timestamp())));
   std::string path;
   {
     ProgressScope progress("report");
@@ -170,7 +170,7 @@ int run_animation(const AnimationOptions& o) {
   std::vector<fs::path> images = input_images(o.dir);
   std::optional<std::string> name = absolute_name(o.output);
   require_output_folder(path_from_utf8(o.dir) /
-                        util::animation_file_name(name, o.format == "mp4", timestamp()));
+                        path_from_utf8(util::animation_file_name(name, o.format == "mp4", timestamp())));
   ProgressScope progress("animation");
   util::export_screenshots_as_video(records_of(images, false), o.dir, name, o.duration, o.format);
   return EXIT_OK;
@@ -192,7 +192,7 @@ int run_analysis(const AnalysisOptions& o) {
   staging.replace_extension(".d");
   try {
     ProgressScope progress("analysis");
-    modes::export_with_optional_analysis(o.dir, staging, true, o.model, o.limit,
+    modes::export_with_optional_analysis(path_from_utf8(o.dir), staging, true, o.model, o.limit,
                                          notifications(staging, final_dir));
     move_into_place(staging, final_dir);
   } catch (...) {

@@ -45,7 +45,7 @@ fs::path prepare_capture(const std::optional<std::string>& dir) {
   } catch (const std::exception& e) {
     throw CommandFailure(std::string("cannot use the capture folder: ") + e.what());
   }
-  return tracker::get_capture_directory();
+  return path_from_utf8(tracker::get_capture_directory());
 }
 
 std::set<fs::path> shots_in(const fs::path& dir) {

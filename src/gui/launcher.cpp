@@ -9,15 +9,15 @@
 #include <tuple>
 #include <vector>
 
+#include "common/base64.h"
 #include "common/console.h"
 #include "common/process_exit.h"
-#include "common/paths.h"
-#include "common/base64.h"
 #include "gui/ico_file.h"
 #include "gui/pictograms.h"
 #include "launcher/product.h"
 #include "launcher/resources.h"
 #include "platform/app_identity.h"
+#include "platform/user_folders.h"
 #include "tracker/screenshot.h"
 #include "util/message_boxes.h"
 
@@ -423,7 +423,7 @@ std::string darken_color(const std::string& hex_color) {
 }
 
 std::string report_folder_hint() {
-  auto home = home_directory();
+  auto home = platform::home_directory();
   if (!home) return "Default: Documents\\Clickory\\Reports";
   return "Default: " + (*home / "Documents" / "Clickory" / "Reports").make_preferred().string();
 }

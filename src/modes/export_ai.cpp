@@ -69,7 +69,10 @@ void write_text_file(const fs::path& path, const std::string& text) {
 void copy_with_times(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::permissions(to, fs::perms::owner_write, fs::perm_options::add, ec);  // a read-only earlier copy
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  // Removed rather than overwritten: libstdc++ on Windows, which has no inode numbers, takes
+  // any earlier copy for the source itself and refuses to overwrite it.
+  fs::remove(to, ec);
+  fs::copy_file(from, to);
   fs::permissions(to, fs::status(from).permissions());
   platform::copy_file_times(from, to);
 }

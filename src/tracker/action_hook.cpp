@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "tracker/foreground_monitor.h"
 #include "tracker/screenshot.h"
 
@@ -132,7 +133,7 @@ void delayed_screenshot(int x, int y, platform::WindowHandle hwnd, const std::st
   }
   if (!caption) return;
   if (saved) {
-    caption->shot_saved(*saved);
+    caption->shot_saved(path_from_utf8(*saved));
   } else {
     caption->shot_failed();
   }

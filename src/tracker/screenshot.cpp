@@ -7,10 +7,10 @@
 
 #include "common/clock.h"
 #include "common/console.h"
-#include "common/paths.h"
 #include "common/time_format.h"
 #include "imaging/draw.h"
 #include "imaging/png_file.h"
+#include "platform/user_folders.h"
 
 namespace clickory::tracker {
 
@@ -24,7 +24,7 @@ struct CaptureSettings::Impl {
 };
 
 fs::path default_capture_directory() {
-  auto folder = documents_clickory_folder("captures");
+  auto folder = platform::documents_clickory_folder("captures");
   return folder ? *folder : fs::current_path() / "captures";
 }
 
@@ -78,7 +78,7 @@ void set_screenshot_mode(const std::string& mode) { CaptureSettings::instance().
 std::string get_screenshot_mode() { return CaptureSettings::instance().screenshot_mode(); }
 void set_click_marker_enabled(bool enabled) { CaptureSettings::instance().set_click_marker_enabled(enabled); }
 bool is_click_marker_enabled() { return CaptureSettings::instance().click_marker_enabled(); }
-std::string get_capture_directory() { return CaptureSettings::instance().capture_dir().string(); }
+std::string get_capture_directory() { return utf8_of(CaptureSettings::instance().capture_dir()); }
 
 void set_capture_directory(const std::string& path) {
   if (path.empty()) return;
@@ -201,7 +201,7 @@ std::optional<std::string> take_screenshot_and_highlight(std::optional<int> x, s
     fs::path path = CaptureSettings::instance().capture_dir() / screenshot_file_name(clock()->now());
     imaging::write_png(grab->picture, path);
     console::line("[SCREENSHOT] Saved: " + path.string());
-    return path.string();
+    return utf8_of(path);
   } catch (const std::exception& e) {
     console::line(std::string("[ERROR] Screenshot failed: ") + e.what());
   } catch (...) {

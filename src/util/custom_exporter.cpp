@@ -105,16 +105,17 @@ std::int64_t picture_height_limit(const docx::Document& doc, const std::string& 
 }
 
 void add_picture(docx::Document& doc, const ScreenshotRecord& record, std::int64_t max_height) {
+  fs::path picture = path_from_utf8(record.path);
   std::error_code ec;
-  if (!fs::exists(path_from_utf8(record.path), ec)) {
+  if (!fs::exists(picture, ec)) {
     add_error_line(doc, "[Image not found: " + record.path + "]");
     return;
   }
   try {
     // A tall picture is scaled down to fit one page with its heading, description and
     // caption; taller, it would be cut and its caption pushed onto a page of its own.
-    doc.add_picture(record.path, kPictureWidth, max_height);
-    grey_note(doc.add_paragraph(), "File: " + utf8_of(path_from_utf8(record.path).filename()));
+    doc.add_picture(picture, kPictureWidth, max_height);
+    grey_note(doc.add_paragraph(), "File: " + utf8_of(picture.filename()));
   } catch (const std::exception& e) {
     add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");
   }
@@ -140,8 +141,9 @@ std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screen
                                      const std::string& capture_dir,
                                      const std::optional<std::string>& export_name) {
   WallTime now = clock()->now();
-  fs::path output = path_from_utf8(capture_dir) / report_file_name(export_name, export_timestamp(now));
-  create_folder_for(capture_dir, output);
+  fs::path folder = path_from_utf8(capture_dir);
+  fs::path output = folder / path_from_utf8(report_file_name(export_name, export_timestamp(now)));
+  create_folder_for(folder, output);
 
   docx::Document doc;
   doc.section.margin_left = doc.section.margin_right = docx::kTwipsPerInch;
@@ -154,7 +156,7 @@ std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screen
   doc.add_paragraph();
   grey_note(doc.add_paragraph(), "Generated with Clickory - Every Step on Record");
   docx::save_docx(doc, output);
-  return output.string();
+  return utf8_of(output);
 }
 
 }  // namespace clickory::util

@@ -49,21 +49,22 @@ class FrameSink {
 };
 
 void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink) {
+  fs::path file = path_from_utf8(path);
   std::error_code ec;
-  if (!fs::exists(path_from_utf8(path), ec)) {
+  if (!fs::exists(file, ec)) {
     console::line("[GIF EXPORT] Warning: Screenshot not found: " + path);
     return;
   }
   RgbImage frame;
   try {
-    frame = sink.load(path);
+    frame = sink.load(file);
   } catch (const std::exception& e) {
     console::line("[GIF EXPORT] Warning: Could not load image " + path + ": " + e.what());
     return;
   }
   sink.add(frame);
   console::line("[GIF EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
-                utf8_of(path_from_utf8(path).filename()));
+                utf8_of(file.filename()));
 }
 
 void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink) {

@@ -4,10 +4,11 @@
 
 #include "common/clock.h"
 #include "common/console.h"
-#include "common/paths.h"
 #include "common/temporary_file.h"
 #include "common/time_format.h"
+#include "common/utf8_path.h"
 #include "docx/docx_writer.h"
+#include "platform/user_folders.h"
 #include "util/image_list.h"
 #include "util/message_boxes.h"
 #include "util/ollama_client.h"
@@ -101,7 +102,7 @@ struct ReportPlace {
 };
 
 ReportPlace reports_folder_or_current(const fs::path& name) {
-  auto folder = documents_clickory_folder("Reports");
+  auto folder = platform::documents_clickory_folder("Reports");
   if (!folder) return {absolute_clean(name), "Your home folder is unknown, so the report went to the current folder."};
   std::error_code ec;
   fs::create_directories(*folder, ec);
@@ -115,7 +116,7 @@ ReportPlace reports_folder_or_current(const fs::path& name) {
 ReportPlace report_place(const std::optional<std::string>& export_name, const std::string& timestamp) {
   std::string name = export_name && !export_name->empty() ? *export_name : default_name(timestamp);
   if (!to_lower(name).ends_with(".docx")) name += ".docx";
-  fs::path path(name);
+  fs::path path = path_from_utf8(name);
   if (!path.has_parent_path()) return reports_folder_or_current(path);
   return {absolute_clean(path), ""};
 }
@@ -197,7 +198,7 @@ std::string _vlm_describe_image(const std::string& model, const fs::path& image_
 void export_session_summary(const std::string& capture_dir, const std::optional<std::string>& export_name,
                             bool include_ai, const std::string& model, std::optional<int> limit,
                             const std::string& ai_context) {
-  fs::path directory = absolute_clean(capture_dir);
+  fs::path directory = absolute_clean(path_from_utf8(capture_dir));
   fs::create_directories(directory);
   ReportPlace report = report_place(export_name, export_timestamp(clock()->now()));
   if (limit && *limit <= 0) limit.reset();

@@ -39,14 +39,15 @@ std::string export_screenshots_as_video(const std::vector<ScreenshotRecord>& scr
     throw ExportError(
         "OpenCV is required for MP4 video export.\n"
         "Install the OpenCV video libraries (libopencv-videoio-dev) and rebuild with -DCLICKORY_WITH_MP4=ON.");
-  fs::path output = path_from_utf8(capture_dir) / animation_file_name(export_name, mp4, export_timestamp(clock()->now()));
-  create_folder_for(capture_dir, output);
+  fs::path folder = path_from_utf8(capture_dir);
+  fs::path output = folder / path_from_utf8(animation_file_name(export_name, mp4, export_timestamp(clock()->now())));
+  create_folder_for(folder, output);
   if (screenshots_data.empty()) throw ExportError("No screenshots to export");
   if (mp4)
     _export_as_mp4(screenshots_data, output, duration_per_frame);
   else
     _export_as_gif(screenshots_data, output, duration_per_frame);
-  return output.string();
+  return utf8_of(output);
 }
 
 }  // namespace clickory::util

@@ -9,6 +9,7 @@
 
 #include "common/clock.h"
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "imaging/filters.h"
 #include "tracker/foreground_monitor.h"
 #include "tracker/screenshot.h"
@@ -149,7 +150,7 @@ struct WebWatcher::State {
   // The shot is saved whatever becomes of its caption.
   static void write_caption(const std::string& shot, const std::string& caption) {
     try {
-      util::write_sidecar_text(shot, caption);
+      util::write_sidecar_text(path_from_utf8(shot), caption);
     } catch (const std::exception& e) {
       console::line(std::string("[WEB][WATCHER ERROR] Caption not saved: ") + e.what());
     }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "launcher/ui_config.h"
 #include "tracker/screenshot.h"
 #include "web/browser_names.h"
@@ -124,7 +125,7 @@ void _AutoWebDriverManager::_start_for(WindowHandle hwnd) {
     std::lock_guard lock(mutex_);
     if (_threads.count(hwnd) || stop_.requested()) return;
     dir = tracker::get_capture_directory();
-    WebWatcher watcher(hwnd, dir, true, WEB_MIN_SAVE_INTERVAL);
+    WebWatcher watcher(hwnd, path_from_utf8(dir), true, WEB_MIN_SAVE_INTERVAL);
     watcher.set_page_captions(page_captions_);
     _threads.emplace(hwnd, watcher);
     watcher.start();

@@ -11,6 +11,7 @@
 #include "docx/xml_text.h"
 #include "common/temporary_file.h"
 #include "support/child_process.h"
+#include "support/host_program.h"
 #include "support/temp_dir.h"
 #include "util/export_test_support.h"
 
@@ -218,7 +219,8 @@ TEST_F(DocxPackage, UnusablePicturesAreRefusedWithAReason) {
       {"cut.png", "is no picture that can be read"},
       {"header-only.png", "is cut short or damaged"},
       {"missing.png", "cannot be opened"},
-      {"huge.webp", "the picture is too large (16000 x 16000 pixels"},
+      // Wine's WIC has no WebP decoder, which Windows has.
+      {"huge.webp", testing::under_wine() ? "cannot identify image file" : "the picture is too large (16000 x 16000 pixels"},
   };
   for (const auto& [name, reason] : cases) {
     Document doc;

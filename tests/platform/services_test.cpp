@@ -1,5 +1,6 @@
 // The small services beside the platform interface, the same cases on every system: MD5
-// (OpenSSL or CNG), Base64 and HTTP to a server on loopback (libcurl or WinHTTP).
+// (OpenSSL or CNG), Base64, HTTP to a server on loopback (libcurl or WinHTTP) and the
+// user's home folder.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include "common/base64.h"
+#include "common/utf8_path.h"
 #include "platform/digest.h"
 #include "platform/http_client.h"
+#include "platform/user_folders.h"
+#include "support/temp_dir.h"
 #include "util/fake_model_server.h"
 
 namespace clickory::testing {
@@ -44,6 +48,22 @@ TEST(Md5, Rfc1321TestSuite) {
       {std::string(1, '\0'), "93b885adfe0da089cdf634904fd59f71"},  // bytes, not a C string
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(hex(platform::md5_digest(bytes_of(input))), expected) << input;
+}
+
+// Names outside the legacy code page too: the home folder is read from the wide environment
+// on Windows.
+TEST(HomeFolder, ComesFromTheEnvironmentWhateverItsName) {
+  for (const std::string name : {"/home/ada", "/home/Zo\xC3\xAB", "/home/\xE6\x97\xA5\xE6\x9C\xAC \xD7\xA9"}) {
+    ScopedHome home(path_from_utf8(name));
+    auto folder = platform::home_directory();
+    ASSERT_TRUE(folder) << name;
+    EXPECT_EQ(utf8_of(*folder), name);
+    EXPECT_EQ(utf8_of(*platform::documents_clickory_folder("Reports")),
+              utf8_of(path_from_utf8(name) / "Documents" / "Clickory" / "Reports"));
+  }
+  ScopedHome none("");
+  EXPECT_FALSE(platform::home_directory());
+  EXPECT_FALSE(platform::documents_clickory_folder("Reports"));
 }
 
 TEST(Base64, Rfc4648Vectors) {

@@ -16,4 +16,8 @@ std::string run_host_program(const std::vector<std::string>& argv, int* status =
 // `path` as the host's programs name it (under Wine: "Z:\tmp\x" is "/tmp/x").
 std::string host_path(const std::filesystem::path& path);
 
+// Whether the suite runs under Wine rather than on the system it was built for, for the few
+// expectations where Wine is known to differ from Windows.
+bool under_wine();
+
 }  // namespace clickory::testing

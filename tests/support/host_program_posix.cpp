@@ -35,4 +35,6 @@ std::string run_host_program(const std::vector<std::string>& argv, int* status) 
 
 std::string host_path(const std::filesystem::path& path) { return path.string(); }
 
+bool under_wine() { return false; }
+
 }  // namespace clickory::testing

@@ -58,6 +58,12 @@ std::string host_path(const std::filesystem::path& path) {
   return std::string(prefix) + "/dosdevices/" + drive + ":" + text.substr(2);
 }
 
+// Wine's ntdll has an export of its own that Windows lacks.
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 // Wine starts a Unix program but gives no handle to wait on or read from, so the program
 // runs under a shell that leaves its output and then its exit status in files, the status
 // file renamed into place last.

@@ -1,6 +1,6 @@
 #pragma once
-// A GoogleTest environment that points HOME at a temporary folder for the whole test
-// program, so the default capture and report folders never touch the user's real files.
+// A GoogleTest environment that points the home folder at a temporary folder for the whole
+// test program, so the default capture and report folders never touch the user's real files.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ class PrivateHome : public ::testing::Environment {
  public:
   void SetUp() override {
     home_ = std::make_unique<TempDir>();
-    env_ = std::make_unique<ScopedEnv>("HOME", home_->path().string());
+    env_ = std::make_unique<ScopedHome>(home_->path());
   }
   void TearDown() override {
     env_.reset();
@@ -23,7 +23,7 @@ class PrivateHome : public ::testing::Environment {
 
  private:
   std::unique_ptr<TempDir> home_;
-  std::unique_ptr<ScopedEnv> env_;
+  std::unique_ptr<ScopedHome> env_;
 };
 
 }  // namespace clickory::testing

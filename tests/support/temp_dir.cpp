@@ -4,6 +4,8 @@
 #include <random>
 #include <system_error>
 
+#include "common/utf8_path.h"
+
 namespace clickory::testing {
 
 TempDir::TempDir() {
@@ -24,23 +26,44 @@ TempDir::~TempDir() {
 
 namespace {
 
-void set_variable(const std::string& name, const std::string* value) {
+// The wide environment on Windows: the narrow one is in the legacy code page, and the
+// program reads the wide one.
 #ifdef _WIN32
-  _putenv_s(name.c_str(), value ? value->c_str() : "");
+std::wstring wide(const std::string& utf8) { return path_from_utf8(utf8).wstring(); }
+
+std::optional<std::string> get_variable(const std::string& name) {
+  const wchar_t* value = _wgetenv(wide(name).c_str());
+  if (!value) return std::nullopt;
+  return utf8_of(std::filesystem::path(value));
+}
+
+void set_variable(const std::string& name, const std::string* value) {
+  _wputenv_s(wide(name).c_str(), value ? wide(*value).c_str() : L"");
+}
 #else
+std::optional<std::string> get_variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return value;
+}
+
+void set_variable(const std::string& name, const std::string* value) {
   if (value)
     setenv(name.c_str(), value->c_str(), 1);
   else
     unsetenv(name.c_str());
-#endif
 }
+#endif
 
 }  // namespace
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  old_ = get_variable(name_);
   set_variable(name_, &value);
 }
+
+ScopedHome::ScopedHome(const std::filesystem::path& folder)
+    : home_("HOME", utf8_of(folder)), profile_("USERPROFILE", utf8_of(folder)) {}
 
 ScopedEnv::~ScopedEnv() { set_variable(name_, old_ ? &*old_ : nullptr); }
 

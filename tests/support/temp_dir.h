@@ -1,6 +1,7 @@
 #pragma once
-// A temporary folder removed with everything in it when the test ends, and a scope that
-// points HOME at a temporary folder so no test touches the user's real files.
+// A temporary folder removed with everything in it when the test ends, and scopes that set
+// environment variables (UTF-8 values) and point the home folder elsewhere, so no test
+// touches the user's real files.
 
 #include <filesystem>
 #include <optional>
@@ -29,6 +30,16 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// Points every variable the system reads for the user's home folder (HOME; on Windows
+// USERPROFILE first) at `folder`; an empty folder leaves the user without a home folder.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::filesystem::path& folder);
+
+ private:
+  ScopedEnv home_, profile_;
 };
 
 }  // namespace clickory::testing

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "common/paths.h"
+#include "platform/user_folders.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "tracker/screenshot.h"
@@ -15,7 +15,7 @@ using clickory::testing::TempDir;
 
 TEST(CaptureSettings, DefaultFolderLiesInDocumentsAndExists) {
   initialize_capture_settings();
-  auto expected = *home_directory() / "Documents" / "Clickory" / "captures";
+  auto expected = *platform::home_directory() / "Documents" / "Clickory" / "captures";
   EXPECT_EQ(default_capture_directory(), expected);
   EXPECT_TRUE(std::filesystem::is_directory(expected));
 }

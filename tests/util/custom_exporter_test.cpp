@@ -3,6 +3,7 @@
 
 #include "common/clock.h"
 #include "common/time_format.h"
+#include "common/utf8_path.h"
 #include "support/temp_dir.h"
 #include "util/custom_exporter.h"
 #include "util/export_test_support.h"
@@ -20,8 +21,9 @@ class WordReport : public ::testing::Test {
   void TearDown() override { set_clock(nullptr); }
   std::string stamp() const { return export_timestamp(clock_->now()); }
   std::string png(const std::string& name, int w = 400, int h = 300) {
-    testing::write_solid_png(dir / name, w, h, 10, 200, 30);
-    return (dir / name).string();
+    fs::path file = dir.path() / path_from_utf8(name);
+    testing::write_solid_png(file, w, h, 10, 200, 30);
+    return utf8_of(file);
   }
 
   testing::TempDir dir;
@@ -174,16 +176,34 @@ TEST_F(WordReport, BadPicturesBecomeErrorLines) {
 }
 
 TEST_F(WordReport, OddNamesAndTextStayReadable) {
-  std::string odd = png(std::string("we\"ird'\xFF.png"));
+  struct Case {
+    std::string name, caption;
+  };
+  const Case cases[] = {
+      {"Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC 'x'.png", "File: Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC 'x'.png"},
+#ifndef _WIN32  // Windows names are UTF-16 text and hold no quotes: no stray bytes there
+      {"we\"ird'\xFF.png", "File: we\"ird'\uFFFD.png"},
+#endif
+  };
   std::string rtl = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D bell\x07 <b>&amp;";
-  json d = read_docx(export_with_descriptions({{odd, rtl, true, false}}, captures, "odd"));
-  bool caption = false, description = false;
-  for (const json& p : d["paragraphs"]) {
-    caption |= p["text"] == "File: we\"ird'\uFFFD.png";
-    description |= p["text"] == "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D bell <b>&amp;";
+  // The report goes into a folder of such a name too, beside its picture.
+  std::string folder = utf8_of(dir.path() / path_from_utf8("\xC3\xA4\xE6\x97\xA5"));
+  fs::create_directory(path_from_utf8(folder));
+  for (const Case& c : cases) {
+    std::string report = export_with_descriptions({{png(c.name), rtl, true, false}}, folder, "odd \xC3\xA4");
+    EXPECT_EQ(report, utf8_of(path_from_utf8(folder) / path_from_utf8("odd \xC3\xA4.docx")));
+    json d = read_docx(path_from_utf8(report));
+    bool caption = false, description = false;
+    size_t pictures = 0;
+    for (const json& p : d["paragraphs"]) {
+      for (const json& r : p["runs"]) pictures += r["pictures"].size();
+      caption |= p["text"] == c.caption;
+      description |= p["text"] == "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D bell <b>&amp;";
+    }
+    EXPECT_TRUE(caption) << c.caption;
+    EXPECT_TRUE(description);
+    EXPECT_EQ(pictures, 1u) << c.caption;
   }
-  EXPECT_TRUE(caption);
-  EXPECT_TRUE(description);
 }
 
 TEST_F(WordReport, FailuresOfTheWholeExportAreRaisedAndLeaveNoFile) {

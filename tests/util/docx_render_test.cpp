@@ -78,7 +78,7 @@ TEST_F(DocxInLibreOffice, WordReportConvertsToPdf) {
 }
 
 TEST_F(DocxInLibreOffice, SessionSummaryConvertsToPdf) {
-  testing::ScopedEnv home("HOME", (dir / "home").string());
+  testing::ScopedHome home(dir / "home");
   set_message_box_handler([](BoxKind, const std::string&, const std::string&) {});
   export_session_summary(captures.string(), (dir / "session_summary").string());
   set_message_box_handler(nullptr);
@@ -95,7 +95,7 @@ TEST_F(DocxInLibreOffice, TallShotsFitThePageInBothReports) {
   // The title's page, then a page per shot with its heading, picture and caption.
   EXPECT_LE(convert(export_with_descriptions(records, captures.string(), "tall_report")), kShots + 1);
 
-  testing::ScopedEnv home("HOME", (dir / "home").string());
+  testing::ScopedHome home(dir / "home");
   set_message_box_handler([](BoxKind, const std::string&, const std::string&) {});
   export_session_summary((dir / "tall").string(), (dir / "tall_summary").string());
   set_message_box_handler(nullptr);

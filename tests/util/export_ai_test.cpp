@@ -87,7 +87,7 @@ TEST_F(AnalysisExport, ThreeImagesFourRequestsAndNotificationsInOrder) {
                           {"Progress", "3/3 analyzed: third.png"},
                           {"Export complete", "Saved report.md and report.html in " + out.string()}}));
 
-  std::string md = testing::read_bytes(out / "report.md");
+  std::string md = testing::read_text_file(out / "report.md");
   std::string now = format_local_time(clock_->now(), "%Y-%m-%dT%H:%M:%S");
   std::string expected = "# Screenshot Test Report\n\n_Generated on " + now +
                          "_\n\n---\n\n### a b.png\n\n![a b.png](./screenshots/a b.png)\n\n<b>Title</b> & more\n"
@@ -95,7 +95,7 @@ TEST_F(AnalysisExport, ThreeImagesFourRequestsAndNotificationsInOrder) {
                          "\n---\n\n### third.png\n\n![third.png](./screenshots/third.png)\n\n"
                          "[AI ERROR] Empty response for third.png. Raw: ";
   EXPECT_TRUE(md.starts_with(expected)) << md;
-  std::string html = testing::read_bytes(out / "report.html");
+  std::string html = testing::read_text_file(out / "report.html");
   EXPECT_EQ(html, _markdown_to_light_html(md));
   EXPECT_NE(html.find("&lt;b&gt;Title&lt;/b&gt; &amp; more"), std::string::npos);
   EXPECT_EQ(html.find("<b>Title"), std::string::npos);
@@ -105,7 +105,7 @@ TEST_F(AnalysisExport, UnreachableServerStillWritesBothReports) {
   images({"one.png", "two.png"});
   util::set_model_server_settings({testing::unused_port(), 5.0});
   export_with_optional_analysis(shots, out, true, "m", std::nullopt, recorder());
-  std::string md = testing::read_bytes(out / "report.md");
+  std::string md = testing::read_text_file(out / "report.md");
   size_t errors = 0;
   for (size_t at = md.find("\n[AI ERROR] "); at != std::string::npos; at = md.find("\n[AI ERROR] ", at + 1)) ++errors;
   EXPECT_EQ(errors, 2u) << md;

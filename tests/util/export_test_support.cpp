@@ -129,6 +129,33 @@ std::string read_bytes(const std::filesystem::path& path) {
   return s.str();
 }
 
+std::string read_text_file(const std::filesystem::path& path) {
+#ifdef _WIN32
+  constexpr bool crlf = true;
+#else
+  constexpr bool crlf = false;
+#endif
+  std::string bytes = read_bytes(path), text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bool ends_line = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r') && crlf)
+      ADD_FAILURE() << path << ": LF without CR at byte " << i;
+    if (ends_line && !crlf) ADD_FAILURE() << path << ": CR LF at byte " << i;
+    if (!ends_line || !crlf) text += bytes[i];
+  }
+  return text;
+}
+
+bool creation_times_kept(const std::filesystem::path& folder) {
+  auto probe = folder / ".creation-kept-probe";
+  write_bytes(probe, "");
+  auto before = platform::file_creation_time(probe);
+  std::filesystem::last_write_time(probe, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  auto after = platform::file_creation_time(probe);
+  std::filesystem::remove(probe);
+  return before && after && *before == *after;
+}
+
 void wait_for_later_creation_time(const std::filesystem::path& folder, const std::filesystem::path& previous) {
   auto before = platform::file_creation_time(previous);
   auto probe = folder / ".creation-probe";

@@ -47,6 +47,13 @@ void write_solid_picture(const std::filesystem::path& path, int width, int heigh
 // Writes raw bytes.
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 std::string read_bytes(const std::filesystem::path& path);
+// A text file meant for an editor, which has the system's line ends (CR LF on Windows), as
+// text with LF line ends; a line end of the other kind fails the test.
+std::string read_text_file(const std::filesystem::path& path);
+
+// Whether files in `folder` keep their creation time when their modification time is set
+// (Wine on a Linux file system reports the modification time as the creation time).
+bool creation_times_kept(const std::filesystem::path& folder);
 
 // Returns once a file created now in `folder` would get a later creation time than
 // `previous` (file systems stamp files with a coarse clock tick).

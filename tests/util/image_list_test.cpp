@@ -25,14 +25,17 @@ TEST(ImageList, FilesWithImageExtensionsInCreationOrder) {
     testing::wait_for_later_creation_time(dir.path(), dir / n);
   }
   fs::create_directory(dir / "folder.png");
-  // Modification times later than creation must not change the order.
-  fs::last_write_time(dir / "z.PNG", fs::file_time_type::clock::now() + std::chrono::hours(1));
-  EXPECT_EQ(names(list_images_sorted(dir.path())),
-            (std::vector<std::string>{"z.PNG", "m.jpg", "a.WebP", "k.bmp", "b.JPEG"}));
+  const std::vector<std::string> in_order = {"z.PNG", "m.jpg", "a.WebP", "k.bmp", "b.JPEG"};
+  EXPECT_EQ(names(list_images_sorted(dir.path())), in_order);
   EXPECT_EQ(names(list_images_sorted(dir.path(), 2)), (std::vector<std::string>{"z.PNG", "m.jpg"}));
   EXPECT_TRUE(list_images_sorted(dir.path(), 0).empty());
   EXPECT_TRUE(list_images_sorted(dir.path(), -3).empty());
   EXPECT_THROW(list_images_sorted(dir / "missing"), fs::filesystem_error);
+  if (!testing::creation_times_kept(dir.path()))
+    GTEST_SKIP() << "this file system reports no creation time apart from the modification time";
+  // Modification times later than creation must not change the order.
+  fs::last_write_time(dir / "z.PNG", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(names(list_images_sorted(dir.path())), in_order);
 }
 
 TEST(FileTimes, KnownForFilesAbsentForMissingOnes) {

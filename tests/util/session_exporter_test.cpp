@@ -67,7 +67,7 @@ class SessionSummary : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  testing::ScopedEnv home{"HOME", (dir / "home").string()};
+  testing::ScopedHome home{dir / "home"};
   fs::path captures = dir / "caps";
   std::vector<Box> boxes;
   testing::ConsoleCapture console;
@@ -111,7 +111,7 @@ TEST_F(SessionSummary, ReportPlaceFollowsTheName) {
 }
 
 TEST_F(SessionSummary, NoHomeFallsBackToTheCurrentDirectory) {
-  testing::ScopedEnv no_home("HOME", "");
+  testing::ScopedHome no_home("");
   EXPECT_EQ(session_report_path("x.docx", stamp()), fs::current_path() / "x.docx");
 }
 

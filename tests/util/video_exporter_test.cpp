@@ -5,6 +5,7 @@
 #include "common/time_format.h"
 #include "imaging/png_file.h"
 #include "support/console_capture.h"
+#include "support/host_program.h"
 #include "support/temp_dir.h"
 #include "util/export_test_support.h"
 #include "util/video_exporter.h"
@@ -75,7 +76,7 @@ TEST_F(Animation, GifDelaysFollowTheDuration) {
     EXPECT_NE(bytes.find("NETSCAPE2.0\x03\x01\x00\x00", 0), std::string::npos);  // loop for ever
   }
   EXPECT_EQ(console.lines_starting("[GIF EXPORT] Added frame 2/2: b.png").size(), 2u);
-  EXPECT_TRUE(console.contains("[GIF EXPORT] Animation created successfully: " + captures + "/d.gif"));
+  EXPECT_TRUE(console.contains("[GIF EXPORT] Animation created successfully: " + (fs::path(captures) / "d.gif").string()));
 }
 
 TEST_F(Animation, GifLaysTransparencyOverWhiteAndStretchesToTheFirstSize) {
@@ -144,8 +145,10 @@ TEST_F(Animation, GifSkipsBadRecordsAndFailsWithoutAnyFrame) {
                 .size(), 1u);
   EXPECT_EQ(console.lines_starting("[GIF EXPORT] Warning: Could not load image " + (dir / "huge.png").string() + ": ")
                 .size(), 1u);
+  // Wine's GIF decoder refuses a frame outside the logical screen, where WIC reads its size.
+  const std::string huge_reason = testing::under_wine() ? "cannot identify image file" : "the picture is too large (";
   EXPECT_EQ(console.lines_starting("[GIF EXPORT] Warning: Could not load image " + (dir / "huge_frame.gif").string() +
-                                   ": the picture is too large (")
+                                   ": " + huge_reason)
                 .size(), 1u);
   EXPECT_TRUE(console.contains("[GIF EXPORT] Added frame 5/5: good.png"));
 
@@ -197,7 +200,7 @@ TEST_F(Animation, Mp4FrameRateFollowsTheDuration) {
     EXPECT_DOUBLE_EQ(rate(probe, "r_frame_rate"), 1.0 / duration);
   }
   EXPECT_TRUE(console.contains("[VIDEO EXPORT] Added frame 2/3: b.png"));
-  EXPECT_TRUE(console.contains("[VIDEO EXPORT] Video created successfully: " + captures + "/v.mp4"));
+  EXPECT_TRUE(console.contains("[VIDEO EXPORT] Video created successfully: " + (fs::path(captures) / "v.mp4").string()));
 }
 
 TEST_F(Animation, Mp4OddFirstSizeKeepsEveryFrameCutToTheEvenSize) {
