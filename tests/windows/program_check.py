@@ -176,7 +176,10 @@ def classic_window(program, screens, work):
         xwd = subprocess.run(["xwd", "-silent", "-id", window[0]], capture_output=True).stdout
         image = image_of_xwd(xwd)
         image.save(shot)
-        check(image.size == (950, 750), "classic window: 950 x 750 (%s), photographed into %s" % (image.size, shot))
+        # Without a window manager Wine draws the title bar and border itself, inside the X window.
+        width, height = image.size
+        check(950 <= width <= 970 and 750 <= height <= 800,
+              "classic window: 950 x 750 inside Wine's own frame (%d x %d), photographed into %s" % (width, height, shot))
         colours = len(set(image.resize((95, 75)).getdata()))
         check(colours > 3, "classic window: drawn, not blank (%d colours)" % colours)
     # Without /f, taskkill asks the program's windows to close, as the close button does.
