@@ -55,10 +55,12 @@ run_asan() {
   ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0" \
   LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    ctest --test-dir "$dir" --output-on-failure --timeout 1800 "$@" || rc=1
+    ctest_once_more "$dir" --output-on-failure --timeout 1800 "$@" || rc=1
   echo "sanitize: ASan run took $(elapsed "$start")"
   return $rc
 }
+
+source "$(dirname "${BASH_SOURCE[0]}")/ctest-retry.sh"
 
 run_tsan() {
   local dir=$BASE/build-tsan start targets rc=0

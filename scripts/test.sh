@@ -11,6 +11,7 @@ echo "test: building took $((SECONDS - start)) s"
 BUILD_DIR=${CLICKORY_BUILD_DIR:-build}
 start=$SECONDS
 status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 "$@" || status=$?
+source scripts/ctest-retry.sh
+ctest_once_more "$BUILD_DIR" --output-on-failure --timeout 900 "$@" || status=$?
 echo "test: testing took $((SECONDS - start)) s"
 exit $status

@@ -46,7 +46,12 @@ TEST(DisplayLoss, DuringDesktopModeTheProgramSaysSoAndFails) {
   desktop.stop();
   EXPECT_EQ(program.wait_exit(std::chrono::seconds(20)), 1);
   // Printed before the exit, but read from the pipe by another thread: it may come in just after.
-  EXPECT_TRUE(program.wait_for_line("[ERROR] The display went away; Clickory ends.", std::chrono::seconds(5)));
+  EXPECT_TRUE(program.wait_for_line("[ERROR] The display went away; Clickory ends.", std::chrono::seconds(5)))
+      << [&] {
+           std::string all;
+           for (const std::string& line : program.output_lines()) all += line + "\n";
+           return all;
+         }();
 }
 
 }  // namespace
