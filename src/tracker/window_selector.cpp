@@ -180,6 +180,12 @@ void build_chooser(tk::Interpreter& tk, int id, const WindowList& windows) {
   tk.call({"pack", w.button, "-pady", 10});
   // Keys go to the list from the start: Down opens it without a Tab first.
   tk.call({"focus", w.combo});
+  // Return starts monitoring and Escape closes, as in any dialog. The open list is a
+  // toplevel of its own, so Return there only picks the entry.
+  const std::string select = std::string(kSelectCommand) + " " + std::to_string(id);
+  tk.call({"bind", w.window, "<Return>", select});
+  tk.call({"bind", w.window, "<KP_Enter>", select});
+  tk.call({"bind", w.window, "<Escape>", tk::Word::list({"destroy", w.window})});
   // The title-bar close keeps Tk's default (destroy); every way out ends up here.
   tk.call({"bind", w.window, "<Destroy>",
            std::string(kDestroyedCommand) + " " + std::to_string(id) + " %W"});

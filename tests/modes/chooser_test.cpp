@@ -138,6 +138,25 @@ TEST_F(ChooserTest, TypingReplacesThePreselectedTitle) {
   EXPECT_EQ(answer(answer_f), wanted);
 }
 
+TEST_F(ChooserTest, ReturnStartsMonitoringAndEscapeCloses) {
+  auto wanted = fake->add_window({.title = "x"});
+  fake->add_window({.title = "Top window"});
+  auto escaped = open_chooser();
+  auto first = driver.wait_for_chooser();
+  ASSERT_TRUE(eventually([&] { return driver.tk({"focus"}) == first.combo; }));
+  clickory::testing::press_key("Escape");
+  EXPECT_EQ(answer(escaped), std::nullopt);
+  EXPECT_FALSE(driver.exists(first));
+
+  auto returned = open_chooser();
+  auto second = driver.wait_for_chooser();
+  ASSERT_TRUE(eventually([&] { return driver.tk({"focus"}) == second.combo; }));
+  clickory::testing::press_key("x");
+  ASSERT_TRUE(eventually([&] { return driver.tk({second.combo, "get"}) == "x"; }));
+  clickory::testing::press_key("Return");
+  EXPECT_EQ(answer(returned), wanted);
+}
+
 TEST_F(ChooserTest, SameTitleChoosesTheTopmostAtListingTime) {
   fake->add_window({.title = "Editor"});
   auto higher = fake->add_window({.title = "Editor"});

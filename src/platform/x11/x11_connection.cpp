@@ -1,8 +1,10 @@
 #include "platform/x11/x11_connection.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -25,7 +27,22 @@ int on_x_error(Display*, XErrorEvent* event) {
   return 0;
 }
 
-int on_io_error(Display*) { return 0; }
+// Set while this thread is inside XOpenDisplay, which may already talk to the server.
+thread_local std::unique_lock<std::mutex>* opening = nullptr;
+
+int on_io_error(Display*) {
+  if (opening) {
+    // The display went away while this thread was still opening its connection, before
+    // the exit handler below could be set: when this returns, Xlib ends the process
+    // with status 1 and no word said. The rest of the program notices the loss on its
+    // own connections and ends in its own way, telling the user; this thread stays out
+    // of the way meanwhile, and only if nothing ends the process does Xlib's exit follow.
+    opening->unlock();
+    opening = nullptr;
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+  }
+  return 0;
+}
 
 void on_io_error_exit(Display* display, void* lost_flag) {
   // Returning here keeps the process alive: Xlib marks the display dead and every later
@@ -70,8 +87,10 @@ Connection Connection::open() {
   const char* name = std::getenv("DISPLAY");
   Connection c;
   {
-    std::lock_guard lock(open_close_mutex());
+    std::unique_lock lock(open_close_mutex());
+    opening = &lock;
     c.display_ = XOpenDisplay(name);
+    opening = nullptr;
   }
   if (!c.display_) throw PlatformError(std::string("no X display: cannot open \"") + name + "\"");
   c.lost_ = std::make_unique<std::atomic<bool>>(false);
