@@ -16,7 +16,7 @@ echo "windows-tests: building took $((SECONDS - started)) s"
 
 source "$SOURCE_DIR/scripts/wine-session.sh"
 started=$SECONDS
-start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" || exit 1
+start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
 echo "windows-tests: private display $DISPLAY, Wine prefix ready after $((SECONDS - started)) s"
 # The suites find Tcl/Tk's DLLs where the program has them.
 export WINEPATH="$(windows_path "$(dirname "$PROGRAM")")"

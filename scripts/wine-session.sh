@@ -25,6 +25,10 @@ start_wine_session() {
   trap wine_session_cleanup EXIT
   trap 'exit 1' INT TERM
   export WINEPREFIX="$WINE_SESSION_DIR/prefix"
+  # Wine links the user's Documents to the home folder's: keep what the programs write there
+  # inside the session.
+  export HOME="$WINE_SESSION_DIR/home"
+  mkdir -p "$HOME"
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEDEBUG="-all"
   export WINEARCH=win64

@@ -157,6 +157,46 @@ def x_windows():
     return found
 
 
+def wait_for_window(title, seconds, process=None):
+    """(id, geometry) of the window with that title once it is shown, or None."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and (process is None or process.poll() is None):
+        window = x_windows().get(title)
+        if window:
+            return window
+        time.sleep(0.25)  # nothing to wait on: the window appears on another process's display
+    return None
+
+
+def origin_and_size(geometry):
+    size, x, y = geometry.replace("-", "+-").split("+")[:3]
+    width, height = size.split("x")
+    return int(x), int(y), int(width), int(height)
+
+
+def window_picture(window_id):
+    return image_of_xwd(subprocess.run(["xwd", "-silent", "-id", window_id], capture_output=True).stdout)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+
+
+def click(x, y):
+    xdotool("mousemove", x, y, "click", 1)
+
+
+def first_pixel(image, colour, top=0):
+    """Where `colour` first stands in `image` at or below the row `top`, or None."""
+    width, height = image.size
+    pixels = image.load()
+    for y in range(top, height):
+        for x in range(width):
+            if pixels[x, y] == colour:
+                return x, y
+    return None
+
+
 def classic_window(program, screens, work):
     title = "Clickory - Every Step on Record"
     log = open(os.path.join(work, "classic.log"), "w+")
@@ -197,6 +237,182 @@ def classic_window(program, screens, work):
         print("      console:\n" + console[-1500:])
 
 
+MAIN_TITLE = "Clickory - Every Step on Record"
+START_BUTTON = (0xDC, 0x26, 0x26)   # the red of "Start Desktop Mode", below the red header
+EXPORT_BUTTON = (0x10, 0xB9, 0x81)  # the green of "Export Report"
+# Where the three mode buttons stand in the classic window, inside Wine's own frame.
+MODE_RADIO = {"focused": (73, 172), "screen": (73, 198), "none": (73, 224)}
+NOTEPAD = "Untitled - Notepad"
+
+
+class ClassicWindow:
+    """The classic window of a Windows program under Wine, its console in a file."""
+
+    def __init__(self, program, work, name):
+        self.log = open(os.path.join(work, name + ".log"), "w+", errors="replace")
+        self.process = subprocess.Popen(["wine", program], stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = wait_for_window(MAIN_TITLE, 90, self.process)
+        self.x, self.y = origin_and_size(self.window[1])[:2] if self.window else (0, 0)
+
+    def console(self):
+        self.log.seek(0)
+        return self.log.read().replace("\r\n", "\n")
+
+    def wait_for_line(self, text, seconds):
+        return wait_until(lambda: text in self.console(), seconds)
+
+    def click(self, x, y):
+        click(self.x + x, self.y + y)
+
+    def click_colour(self, colour, top):
+        spot = first_pixel(window_picture(self.window[0]), colour, top)
+        if spot:
+            self.click(spot[0] + 40, spot[1] + 20)
+        return spot is not None
+
+    def close(self):
+        """Closes the window as its close button does; gives the exit code (None: it hung)."""
+        subprocess.run(["wine", "taskkill", "/im", os.path.basename(self.process.args[1])], capture_output=True)
+        try:
+            return self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return None
+
+
+def screen_size():
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True).stdout.split()
+    return int(out[0]), int(out[1])
+
+
+def focused_window():
+    out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+    return int(out) if out.isdigit() else None
+
+
+def pick_notepad(app, chooser, by):
+    """Picks notepad in the chooser by keyboard (typing its title, Return) or by mouse (the list,
+    then the button)."""
+    cx, cy = origin_and_size(chooser[1])[:2]
+    if by == "keyboard":
+        wait_until(lambda: focused_window() == int(chooser[0], 16), 15)
+        xdotool("type", "--delay", 30, NOTEPAD)
+        xdotool("key", "Return")
+    else:
+        click(cx + 388, cy + 80)  # the list's arrow
+        popdown = wait_for_window("popdown", 15)
+        if popdown:
+            px, py = origin_and_size(popdown[1])[:2]
+            click(px + 100, py + 22)  # the second entry: notepad, just below the classic window
+        click(cx + 203, cy + 117)  # "Start Monitoring"
+    return app.wait_for_line("[INFO] Monitoring window: '%s'" % NOTEPAD, 30)
+
+
+def new_shots(captures, before):
+    return sorted(set(f for f in os.listdir(captures) if f.endswith(".png")) - before)
+
+
+def ring_around(image, x, y):
+    """Whether a red ring stands around (x, y) and the point itself is left as it was."""
+    pixels = image.convert("RGB").load()
+    width, height = image.size
+    red = 0
+    for dy in range(-26, 27):
+        for dx in range(-26, 27):
+            if 14 * 14 <= dx * dx + dy * dy <= 26 * 26 and 0 <= x + dx < width and 0 <= y + dy < height:
+                r, g, b = pixels[x + dx, y + dy]
+                red += r > 180 and g < 90 and b < 90
+    r, g, b = pixels[x, y]
+    return red >= 40 and not (r > 180 and g < 90 and b < 90)
+
+
+def start_notepad():
+    """Wine's notepad, placed beside the classic window rather than under it."""
+    for name, value in (("iWindowPosX", 1000), ("iWindowPosY", 120), ("iWindowPosDX", 800), ("iWindowPosDY", 600)):
+        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Microsoft\\Notepad", "/v", name, "/t", "REG_DWORD",
+                        "/d", str(value), "/f"], capture_output=True)
+    process = subprocess.Popen(["wine", "notepad"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return process, wait_for_window(NOTEPAD, 60, process)
+
+
+# (screenshot mode, how notepad is picked)
+RECORDINGS = [("focused", "keyboard"), ("screen", "mouse"), ("none", "keyboard")]
+
+
+def record_notepad(program, captures, reports, work):
+    """Desktop mode of the installed program following Wine's notepad, in each screenshot mode;
+    then Export Report from the same window."""
+    notepad_process, notepad = start_notepad()
+    check(notepad is not None, "desktop mode: Wine's notepad is shown")
+    if not notepad:
+        return
+    nx, ny, nw, nh = origin_and_size(notepad[1])
+    press = (300, 250)  # inside notepad's text
+    for mode, by in RECORDINGS:
+        what = "desktop mode (%s, picked by %s)" % (mode, by)
+        app = ClassicWindow(program, work, "desktop-" + mode)
+        if not app.window:
+            check(False, what + ": the classic window is shown")
+            app.close()
+            continue
+        os.makedirs(captures, exist_ok=True)
+        before = set(os.listdir(captures))
+        app.click(*MODE_RADIO[mode])
+        check(app.click_colour(START_BUTTON, 300), what + ": Start Desktop Mode pressed")
+        chooser = wait_for_window("Select Target Window", 30)
+        check(chooser is not None and pick_notepad(app, chooser, by), what + ": notepad chosen in the chooser")
+        click(nx + press[0], ny + press[1])
+        xdotool("type", "--delay", 40, "secret")
+        line = "[HOOK] Mouse click at (%d, %d)" % (nx + press[0], ny + press[1])
+        check(app.wait_for_line(line, 15), what + ": the press is logged")
+        if mode == "none":
+            wait_until(lambda: False, 2.5)  # a shot would have come 1 s after the press
+            check(not new_shots(captures, before), what + ": no shot")
+        else:
+            check(wait_until(lambda: new_shots(captures, before), 15), what + ": a shot about 1 s after the press")
+            shots = new_shots(captures, before)
+            if shots:
+                with Image.open(os.path.join(captures, shots[0])) as image:
+                    image.load()
+                if mode == "focused":
+                    spot, size, of = press, (nw, nh), "notepad's window"
+                else:
+                    spot, size, of = (nx + press[0], ny + press[1]), screen_size(), "the whole screen"
+                check(image.size == size, "%s: the shot is %s, %s (expected %s)" % (what, of, image.size, size))
+                check(ring_around(image, *spot), what + ": the red ring at the press in the shot")
+        console = app.console()
+        check("[HOOK] Key press: *" in console and "secret" not in console and "Key press: s" not in console,
+              what + ": typed keys are masked on the console")
+        if mode == "focused":
+            shots_before = set(os.listdir(captures))
+            app.click(450, 700)  # the classic window itself: not the followed window
+            wait_until(lambda: False, 2.5)
+            check(not new_shots(captures, shots_before), what + ": no shot for a press outside notepad")
+            export_report(app, captures, reports)
+        code = app.close()
+        check(code == 0, what + ": the program closed with exit code 0 (%s)" % code)
+        if FAILURES:
+            print("      console:\n" + console[-1500:])
+    subprocess.run(["wine", "taskkill", "/f", "/im", "notepad.exe"], capture_output=True)
+    notepad_process.wait(timeout=60)
+
+
+def export_report(app, captures, reports):
+    report = os.path.join(reports, "session_summary.docx")
+    check(app.click_colour(EXPORT_BUTTON, 300), "Export Report pressed in the installed program's window")
+    check(wait_until(lambda: os.path.exists(report), 60), "Export Report: %s written" % report)
+    if os.path.exists(report):
+        shots = [f for f in os.listdir(captures) if f.endswith(".png")]
+        pictures = len(docx.Document(report).inline_shapes)
+        check(pictures == len(shots), "Export Report: read back, %d pictures for %d shots" % (pictures, len(shots)))
+    box = wait_for_window("Export Complete", 30)
+    check(box is not None, "Export Report: the box saying so is shown")
+    if box:
+        wait_until(lambda: focused_window() == int(box[0], 16), 10)
+        xdotool("key", "Return")
+        check(wait_until(lambda: "Export Complete" not in x_windows(), 15), "Export Report: the box closes on Return")
+
+
 def wait_until(condition, seconds):
     """Wine hands back no process to wait for (an uninstaller restarts itself from a copy)."""
     deadline = time.monotonic() + seconds
@@ -226,6 +442,9 @@ def install_run_uninstall(installer, screens, work):
     captures = [os.path.join(users, u, "Documents", "Clickory", "captures") for u in os.listdir(users)]
     captures = [c for c in captures if os.path.isdir(c)]
     check(bool(captures), "installed program: made its capture folder in Documents")
+    if captures:
+        reports = os.path.join(os.path.dirname(captures[0]), "Reports")
+        record_notepad(os.path.join(folder, "clickory.exe"), captures[0], reports, work)
     kept = os.path.join(captures[0], "screenshot_20261215_120000_000000.png") if captures else None
     if kept:
         Image.new("RGB", (32, 32), (1, 2, 3)).save(kept)
