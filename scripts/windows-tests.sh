@@ -15,6 +15,9 @@ PROGRAM="$(bash "$SOURCE_DIR/scripts/build-windows.sh" "$BUILD_DIR" | tee /dev/s
 echo "windows-tests: building took $((SECONDS - started)) s"
 
 source "$SOURCE_DIR/scripts/wine-session.sh"
+# Wine names the user's profile folder after USER: with accents and CJK in it, every
+# Documents path the program makes lies outside ASCII.
+export USER="Jürgen 日本"
 started=$SECONDS
 start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
 echo "windows-tests: private display $DISPLAY, Wine prefix ready after $((SECONDS - started)) s"

@@ -361,8 +361,10 @@ def record_notepad(program, captures, reports, work):
         check(app.click_colour(START_BUTTON, 300), what + ": Start Desktop Mode pressed")
         chooser = wait_for_window("Select Target Window", 30)
         check(chooser is not None and pick_notepad(app, chooser, by), what + ": notepad chosen in the chooser")
-        click(nx + press[0], ny + press[1])
+        # The keyboard hook is set after the mouse hook: once typed keys show, presses are seen.
         xdotool("type", "--delay", 40, "secret")
+        app.wait_for_line("[HOOK] Key press: *", 15)
+        click(nx + press[0], ny + press[1])
         line = "[HOOK] Mouse click at (%d, %d)" % (nx + press[0], ny + press[1])
         check(app.wait_for_line(line, 15), what + ": the press is logged")
         if mode == "none":
@@ -413,6 +415,56 @@ def export_report(app, captures, reports):
         check(wait_until(lambda: "Export Complete" not in x_windows(), 15), "Export Report: the box closes on Return")
 
 
+def windows_count(title):
+    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return out.count('"%s"' % title)
+
+
+def second_instance(program, work):
+    """A second instance started while one runs opens a window of its own; both close with 0."""
+    first = ClassicWindow(program, work, "first")
+    second = ClassicWindow(program, work, "second") if first.window else None
+    check(second is not None and wait_until(lambda: windows_count(MAIN_TITLE) == 2, 30),
+          "second instance: its own window beside the first one's")
+    codes = [app.close() for app in (first, second) if app]
+    check(codes == [0, 0], "second instance: both closed with exit code 0 (%s)" % codes)
+
+
+def installed_command_line(program, captures, work):
+    """The installed program's exports on what it recorded, with the user's folders named
+    outside ASCII, and an output path longer than Windows' old 260-character limit."""
+    shots = sorted(f for f in os.listdir(captures) if f.endswith(".png"))
+    out = os.path.join(work, "installed")
+    os.makedirs(out)
+    source = windows_path(captures)
+    for what, args, product, reader, expected in (
+            ("report", ["export", "report", source, "-o", windows_path(os.path.join(out, "r.docx"))], "r.docx",
+             lambda p: len(docx.Document(p).inline_shapes), len(shots)),
+            ("animation", ["export", "animation", source, "--format", "gif", "-o",
+                           windows_path(os.path.join(out, "a.gif"))], "a.gif", lambda p: gif_shape(p)["frames"],
+             len(shots))):
+        code, _, err = run(program, args, True)
+        path = os.path.join(out, product)
+        got = reader(path) if code == 0 and os.path.exists(path) else None
+        check(code == 0 and got == expected, "installed command line: export %s of the recorded shots, "
+              "%s of %s read back (exit %d%s)" % (what, got, expected, code, "; " + err.strip()[-300:] if code else ""))
+    reports = os.path.join(os.path.dirname(captures), "Reports")
+    before = set(os.listdir(reports)) if os.path.isdir(reports) else set()
+    code, stdout, err = run(program, ["export", "summary", source], True)
+    written = sorted(set(os.listdir(reports)) - before) if os.path.isdir(reports) else []
+    user = os.path.basename(os.path.dirname(os.path.dirname(os.path.dirname(captures))))
+    check(code == 0 and len(written) == 1 and user in stdout,
+          "installed command line: export summary into Documents of the user '%s' (exit %d, %s)" % (user, code, written))
+    deep = os.path.join(out, *["folder-of-a-long-path-%02d" % i for i in range(12)])
+    os.makedirs(deep)
+    target = windows_path(os.path.join(deep, "summary.docx"))
+    code, _, err = run(program, ["export", "summary", source, "-o", target], True)
+    told = code == 1 and err.startswith("clickory: ")
+    check((code == 0 and os.path.exists(os.path.join(deep, "summary.docx"))) or told,
+          "installed command line: an output path of %d characters is written or refused with a clear line "
+          "(exit %d%s)" % (len(target), code, "; " + err.strip()[-200:] if err else ""))
+
+
 def wait_until(condition, seconds):
     """Wine hands back no process to wait for (an uninstaller restarts itself from a copy)."""
     deadline = time.monotonic() + seconds
@@ -445,6 +497,8 @@ def install_run_uninstall(installer, screens, work):
     if captures:
         reports = os.path.join(os.path.dirname(captures[0]), "Reports")
         record_notepad(os.path.join(folder, "clickory.exe"), captures[0], reports, work)
+        installed_command_line(os.path.join(folder, "clickory.exe"), captures[0], work)
+        second_instance(os.path.join(folder, "clickory.exe"), work)
     kept = os.path.join(captures[0], "screenshot_20261215_120000_000000.png") if captures else None
     if kept:
         Image.new("RGB", (32, 32), (1, 2, 3)).save(kept)
