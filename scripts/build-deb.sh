@@ -7,11 +7,7 @@ set -euo pipefail
 SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$(realpath -m "${1:-$SOURCE_DIR/build-deb}")"
 
-if command -v ccache >/dev/null 2>&1; then
-  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
-  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$SOURCE_DIR}
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/ccache-env.sh" "$SOURCE_DIR"
 started=$SECONDS
 cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCLICKORY_BUILD_TESTS=OFF -DCLICKORY_BUILD_BENCHMARKS=OFF >/dev/null
