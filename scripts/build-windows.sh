@@ -13,11 +13,7 @@ started=$SECONDS
 PREFIX="$(bash "$SOURCE_DIR/scripts/windows-deps.sh" | tail -n 1)"
 echo "build-windows: third-party libraries ready after $((SECONDS - started)) s in $PREFIX"
 
-if command -v ccache >/dev/null 2>&1; then
-  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
-  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$SOURCE_DIR}
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/ccache-env.sh" "$SOURCE_DIR"
 started=$SECONDS
 cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \

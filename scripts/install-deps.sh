@@ -31,6 +31,8 @@ PACKAGES=(
   chromium chromium-driver
   # real programs for the desktop record test, and a word processor to render reports
   x11-apps xterm libreoffice-writer-nogui poppler-utils
+  # the Debian package (scripts/build-deb.sh) and its check
+  dpkg-dev file desktop-file-utils
   # Windows cross build, its tests under Wine and its installer
   mingw-w64 libz-mingw-w64-dev wine64 wine nsis
 )

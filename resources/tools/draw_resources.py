@@ -88,6 +88,12 @@ def main():
     master = icon_master(256)
     master.save(HERE / "clickory.png")
     master.save(HERE / "clickory.ico", sizes=[(16, 16), (32, 32), (48, 48), (256, 256)])
+    # The small sizes of the icon theme on Linux: the icon file's own pictures.
+    ico = Image.open(HERE / "clickory.ico")
+    for size in (16, 32, 48):
+        folder = HERE / "icons" / f"{size}x{size}"
+        folder.mkdir(parents=True, exist_ok=True)
+        ico.ico.getimage((size, size)).save(folder / "clickory.png")
     out = HERE / "pictograms"
     out.mkdir(exist_ok=True)
     pictogram(monitor).save(out / "desktop.png")

@@ -3,7 +3,7 @@
 # on the PATH and a desktop entry.
 #   Linux:   <prefix>/lib/clickory/{clickory, ui_config.json, clickory.ico, clickory.png}
 #            <prefix>/bin/clickory -> ../lib/clickory/clickory
-#            <prefix>/share/applications/clickory.desktop, hicolor 256x256 icon
+#            <prefix>/share/applications/clickory.desktop, hicolor icons (16 to 256)
 #   Windows: <prefix>/{clickory.exe, ui_config.json, clickory.ico}
 # The modern front end's library, when built, goes into the same directory as the program.
 set(_resources ${PROJECT_SOURCE_DIR}/resources)
@@ -30,6 +30,9 @@ if(NOT WIN32)
   ")
   install(FILES ${_resources}/clickory.desktop DESTINATION share/applications)
   install(FILES ${_resources}/clickory.png DESTINATION share/icons/hicolor/256x256/apps)
+  foreach(_size 16x16 32x32 48x48)
+    install(FILES ${_resources}/icons/${_size}/clickory.png DESTINATION share/icons/hicolor/${_size}/apps)
+  endforeach()
 endif()
 if(WIN32 AND CLICKORY_WINDOWS_TCL_DLLS)
   # Tcl and Tk: their DLLs beside the program and their script folders in lib/, in the
