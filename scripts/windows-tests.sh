@@ -15,9 +15,6 @@ PROGRAM="$(bash "$SOURCE_DIR/scripts/build-windows.sh" "$BUILD_DIR" | tee /dev/s
 echo "windows-tests: building took $((SECONDS - started)) s"
 
 source "$SOURCE_DIR/scripts/wine-session.sh"
-# Wine names the user's profile folder after USER: with accents and CJK in it, every
-# Documents path the program makes lies outside ASCII.
-export USER="Jürgen 日本"
 started=$SECONDS
 start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
 echo "windows-tests: private display $DISPLAY, Wine prefix ready after $((SECONDS - started)) s"
@@ -30,6 +27,12 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 || status=1
 echo "windows-tests: the suites took $((SECONDS - started)) s"
 
 started=$SECONDS
+# The program itself runs in a fresh session for a user whose name has accents and CJK in it
+# (Wine names the profile folder after USER), so that every Documents path it makes lies
+# outside ASCII.
+wine_session_cleanup
+export USER="Jürgen 日本"
+start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
 LINUX_PROGRAM="${CLICKORY_LINUX_PROGRAM:-$SOURCE_DIR/build/src/clickory}"
 INSTALLER="$(ls "$BUILD_DIR"/Clickory-*-setup.exe 2>/dev/null | head -n 1)"
 /usr/bin/python3 "$SOURCE_DIR/tests/windows/program_check.py" --program "$PROGRAM" \

@@ -145,6 +145,7 @@ TEST(ProgressDisplayTest, OnATerminalTheBarStepsAsideForConsoleLines) {
   auto clock = std::make_shared<ManualClock>(WallTime{} + std::chrono::hours(1000));
   set_clock(clock);
   std::FILE* bar = std::tmpfile();
+  ASSERT_NE(bar, nullptr) << "no temporary file";
   {
     ProgressDisplay display("gif", true, bar);
     clock->advance(10);

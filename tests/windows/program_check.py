@@ -265,10 +265,12 @@ class ClassicWindow:
         click(self.x + x, self.y + y)
 
     def click_colour(self, colour, top):
-        spot = first_pixel(window_picture(self.window[0]), colour, top)
-        if spot:
-            self.click(spot[0] + 40, spot[1] + 20)
-        return spot is not None
+        """Clicks the button of that colour once the window shows it."""
+        spot = []
+        wait_until(lambda: spot.append(first_pixel(window_picture(self.window[0]), colour, top)) or spot[-1], 20)
+        if spot[-1]:
+            self.click(spot[-1][0] + 40, spot[-1][1] + 20)
+        return spot[-1] is not None
 
     def close(self):
         """Closes the window as its close button does; gives the exit code (None: it hung)."""
