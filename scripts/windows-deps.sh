@@ -20,6 +20,7 @@ TK_PACKAGE="tk8.6=8.6.13-2"
 IMAGEQUANT_PACKAGE="libimagequant=2.17.0-1"
 LIBZIP_PACKAGE="libzip=1.7.3-1"
 FFMPEG_PACKAGE="ffmpeg=7:5.1.9-0+deb12u1"
+PNG_PACKAGE="libpng1.6=1.6.39-2+deb12u5"
 DEBIAN_SUITE=bookworm
 
 for tool in $TRIPLE-gcc-posix $TRIPLE-g++-posix $TRIPLE-windres $TRIPLE-ar cmake ninja make apt-get; do
@@ -84,7 +85,8 @@ APT_OPTIONS=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$APT_
 run apt-get "${APT_OPTIONS[@]}" update
 (cd "$WORK/sources" &&
   apt-get "${APT_OPTIONS[@]}" source --download-only \
-    "$TCL_PACKAGE" "$TK_PACKAGE" "$IMAGEQUANT_PACKAGE" "$LIBZIP_PACKAGE" "$FFMPEG_PACKAGE") >>"$LOG" 2>&1 || {
+    "$TCL_PACKAGE" "$TK_PACKAGE" "$IMAGEQUANT_PACKAGE" "$LIBZIP_PACKAGE" "$FFMPEG_PACKAGE" \
+    "$PNG_PACKAGE") >>"$LOG" 2>&1 || {
   echo "windows-deps: the pinned source packages are not in the Debian archive any more;" \
        "update the versions at the top of $0" >&2
   tail -n 20 "$LOG" >&2
@@ -162,6 +164,22 @@ run cmake -S "$ZIP_DIR" -B "$WORK/build/libzip-build" -G Ninja \
   -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
   -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
 run ninja -C "$WORK/build/libzip-build" -j"$JOBS" install
+
+# --- libpng (the PNG encoder), static, with Debian's zlib. Debian's patch series is applied:
+# the fixes since the upstream release are only there. No programs, no tests, and no SIMD
+# code, which speeds up reading alone.
+step "building libpng"
+PNG_DIR="$(unpack libpng1.6)"
+tar -xf "$(ls "$WORK/sources/libpng1.6_"*.debian.tar.*)" -C "$PNG_DIR"
+while read -r patch; do
+  run patch -d "$PNG_DIR" -p1 --batch --no-backup-if-mismatch -i "debian/patches/$patch"
+done < <(grep -v -e '^\s*#' -e '^\s*$' "$PNG_DIR/debian/patches/series")
+run cmake -S "$PNG_DIR" -B "$WORK/build/libpng-build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$STAGE" \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+  -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_LIBRARY="$ZLIB_STATIC" -DZLIB_INCLUDE_DIR=/usr/$TRIPLE/include
+run ninja -C "$WORK/build/libpng-build" -j"$JOBS" install
 
 # --- FFmpeg, only what the MP4 export needs: the MPEG-4 part 2 encoder, the MP4 muxer and
 # demuxer (to count the frames written), file I/O and swscale. No autodetected system

@@ -1,7 +1,7 @@
 #pragma once
 // Picture files and pixels behind one interface: libvips on Linux, the Windows Imaging
-// Component on Windows (CMake picks picture_codec_vips.cpp or picture_codec_wic.cpp).
-// Everything crossing it is plain data; pictures are 8-bit RGB.
+// Component and libpng on Windows (CMake picks picture_codec_vips.cpp or picture_codec_wic.cpp
+// with png_encoder_libpng.cpp). Everything crossing it is plain data; pictures are 8-bit RGB.
 
 #include <filesystem>
 #include <stdexcept>

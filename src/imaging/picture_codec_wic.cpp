@@ -1,6 +1,6 @@
-// The picture codec on the Windows Imaging Component: its decoders, the Fant scaler and the
-// PNG encoder. Pixels are copied a strip of rows at a time, so no second full-size copy
-// is held besides the RGB picture.
+// The picture codec on the Windows Imaging Component: its decoders and the Fant scaler (PNG
+// files are written by libpng, png_encoder_libpng.cpp). Pixels are copied a strip of rows at
+// a time, so no second full-size copy is held besides the RGB picture.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -72,7 +72,6 @@ void bgra_row_to_rgb(const std::uint8_t* bgra, std::uint8_t* rgb, int width) {
   }
 }
 
-// BGR and RGB swap the same way in both directions.
 void swap_red_blue(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
   for (std::size_t i = 0; i < pixels; ++i, from += 3, to += 3) {
     to[0] = from[2];
@@ -106,48 +105,6 @@ RgbImage decode_rgb(IWICBitmapSource& frame, PictureSize size) {
   return copy_rgb(*converted(frame, GUID_WICPixelFormat24bppBGR).Get(), size, 3);
 }
 
-ComPtr<IWICBitmapFrameEncode> png_frame(IWICBitmapEncoder& encoder, PictureSize size) {
-  ComPtr<IWICBitmapFrameEncode> frame;
-  ComPtr<IPropertyBag2> options;
-  check(encoder.CreateNewFrame(&frame, &options), "IWICBitmapEncoder::CreateNewFrame");
-  // Rows unfiltered, as on Linux: screenshots of flat colour compress as well and faster.
-  PROPBAG2 option{};
-  option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_UI1;
-  value.bVal = WICPngFilterNone;
-  check(options->Write(1, &option, &value), "IPropertyBag2::Write(FilterOption)");
-  check(frame->Initialize(options.Get()), "IWICBitmapFrameEncode::Initialize");
-  check(frame->SetSize(size.width, size.height), "IWICBitmapFrameEncode::SetSize");
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  check(frame->SetPixelFormat(&format), "IWICBitmapFrameEncode::SetPixelFormat");
-  if (format != GUID_WICPixelFormat24bppBGR) throw ImageError("the PNG encoder does not take 24-bit pixels");
-  return frame;
-}
-
-void write_bgr(IWICBitmapFrameEncode& frame, const RgbImage& picture) {
-  const UINT stride = static_cast<UINT>(picture.width) * 3;
-  std::vector<std::uint8_t> strip(static_cast<std::size_t>(stride) * kStripRows);
-  for (int y = 0; y < picture.height; y += kStripRows) {
-    int rows = std::min(kStripRows, picture.height - y);
-    swap_red_blue(picture.at(0, y), strip.data(), static_cast<std::size_t>(picture.width) * rows);
-    check(frame.WritePixels(rows, stride, stride * rows, strip.data()), "IWICBitmapFrameEncode::WritePixels");
-  }
-}
-
-std::string stream_bytes(IStream& stream) {
-  STATSTG stat{};
-  check(stream.Stat(&stat, STATFLAG_NONAME), "IStream::Stat");
-  HGLOBAL memory = nullptr;
-  check(GetHGlobalFromStream(&stream, &memory), "GetHGlobalFromStream");
-  const char* data = static_cast<const char*>(GlobalLock(memory));
-  if (!data) throw ImageError("GlobalLock failed on the encoded picture");
-  std::string bytes(data, static_cast<std::size_t>(stat.cbSize.QuadPart));
-  GlobalUnlock(memory);
-  return bytes;
-}
-
 // The scaler keeps 24-bit pixels; should it hand back another format, it is converted.
 ComPtr<IWICBitmapSource> as_bgr(ComPtr<IWICBitmapSource> source) {
   WICPixelFormatGUID format{};
@@ -178,20 +135,6 @@ PictureSize read_picture_size(const fs::path& path) {
 bool webp_readable() {
   ComPtr<IWICBitmapDecoder> decoder;
   return SUCCEEDED(wic::factory().CreateDecoder(GUID_ContainerFormatWebp, nullptr, &decoder));
-}
-
-std::string encode_png(const RgbImage& picture) {
-  if (picture.empty()) throw ImageError("cannot encode an empty picture");
-  ComPtr<IStream> stream;
-  check(CreateStreamOnHGlobal(nullptr, TRUE, &stream), "CreateStreamOnHGlobal");
-  ComPtr<IWICBitmapEncoder> encoder;
-  check(wic::factory().CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder), "CreateEncoder(PNG)");
-  check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "IWICBitmapEncoder::Initialize");
-  ComPtr<IWICBitmapFrameEncode> frame = png_frame(*encoder.Get(), {picture.width, picture.height});
-  write_bgr(*frame.Get(), picture);
-  check(frame->Commit(), "IWICBitmapFrameEncode::Commit");
-  check(encoder->Commit(), "IWICBitmapEncoder::Commit");
-  return stream_bytes(*stream.Get());
 }
 
 RgbImage resize_rgb(const RgbImage& picture, int width, int height) {

@@ -158,6 +158,16 @@ TEST(PictureCodecPng, RoundTripIsExact) {
   }
 }
 
+// libpng refuses rows of more than a million pixels unless told otherwise, which libvips
+// does. Wine's PNG decoder keeps that limit, so the header alone is read back here.
+TEST(PictureCodecPng, RowsOfMoreThanAMillionPixelsAreWritten) {
+  testing::TempDir dir;
+  write_png(noise(1'000'001, 2), dir / "wide.png");
+  PictureSize size = read_picture_size(dir / "wide.png");
+  EXPECT_EQ(size.width, 1'000'001);
+  EXPECT_EQ(size.height, 2);
+}
+
 TEST(PictureCodecPng, NonAsciiPathIsWrittenAndReadBack) {
   testing::TempDir dir;
   fs::path path = dir.path() / fs::path(u8"Schirmbild äöü 画面 №1.png");
@@ -172,11 +182,28 @@ TEST(PictureCodecPng, NonAsciiPathIsWrittenAndReadBack) {
   EXPECT_TRUE(expected.ends_with("fehlt \xE7\x94\xBB\xE9\x9D\xA2.png'")) << "UTF-8 in the message";
 }
 
-TEST(PictureCodecPng, EmptyPictureIsRefusedAndNothingIsWritten) {
+// Pictures an encoder must not read pixels of: refused with ImageError, and no file is left.
+TEST(PictureCodecPng, PicturesThatCannotBeEncodedAreRefusedAndNothingIsWritten) {
   testing::TempDir dir;
-  EXPECT_THROW(encode_png(RgbImage()), ImageError);
-  EXPECT_THROW(write_png(RgbImage(), dir / "empty.png"), ImageError);
-  EXPECT_FALSE(fs::exists(dir / "empty.png"));
+  auto sized = [](int width, int height, std::size_t bytes) {
+    RgbImage picture;
+    picture.width = width, picture.height = height;
+    picture.pixels.resize(bytes);
+    return picture;
+  };
+  const std::pair<const char*, RgbImage> cases[] = {
+      {"no size", RgbImage()},
+      {"no width", sized(0, 5, 0)},
+      {"no height", sized(5, 0, 0)},
+      {"negative width", sized(-2, 3, 0)},
+      {"pixels short of the size", sized(4, 4, 4 * 4 * 3 - 1)},
+  };
+  for (const auto& [name, picture] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(encode_png(picture), ImageError);
+    EXPECT_THROW(write_png(picture, dir / "refused.png"), ImageError);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
 }
 
 // Each thread brings up the codec for itself (COM on Windows); none waits for another.
