@@ -15,10 +15,17 @@ echo "build-windows: third-party libraries ready after $((SECONDS - started)) s 
 
 source "$(dirname "${BASH_SOURCE[0]}")/ccache-env.sh" "$SOURCE_DIR"
 started=$SECONDS
+# A rebuilt prefix has a new folder, and CMake's cache keeps what it found in the old one.
+CONFIGURED_FOR="$BUILD_DIR/.configured-prefix"
+if [ -f "$BUILD_DIR/CMakeCache.txt" ] && [ "$(cat "$CONFIGURED_FOR" 2>/dev/null)" != "$PREFIX" ]; then
+  echo "build-windows: the libraries are now in $PREFIX; configuring afresh"
+  rm -f "$BUILD_DIR/CMakeCache.txt"
+fi
 cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
   -DCLICKORY_WINDOWS_PREFIX="$PREFIX" -DCLICKORY_BUILD_BENCHMARKS=ON >/dev/null
+echo "$PREFIX" >"$CONFIGURED_FOR"
 cmake --build "$BUILD_DIR" --parallel "${CLICKORY_JOBS:-$(nproc)}"
 echo "build-windows: program and suites built in $((SECONDS - started)) s"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the Windows program under Wine beside wish86.exe of the same Tcl/Tk build
-# showing an empty window of the same size (bench/windows/startup_bench.py); prints the ratio.
+# showing an empty window of the same size, then press to PNG in desktop mode
+# (bench/windows/startup_bench.py); prints the figures.
 # Usage: scripts/windows-startup-bench.sh [windows-build-dir]   (after scripts/build-windows.sh)
 set -uo pipefail
 SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -2,7 +2,8 @@
 """Start-up of the Windows program under Wine against its floor: wish86.exe of the same Tcl/Tk
 build showing an empty window of the classic window's size. Each is started RUNS times, timed
 from the start of `wine` to the moment its window is mapped on the X display, then closed.
-Prints the medians and their ratio.
+Prints the medians and their ratio. Then desktop mode follows Wine's notepad, and the time
+from each press to its PNG is printed beside the 1.0 s the program waits before a shot.
 
 Run by scripts/windows-startup-bench.sh inside a Wine session (DISPLAY and WINEPREFIX set).
 """
@@ -58,7 +59,44 @@ def main():
     p, w = statistics.median(program), statistics.median(wish)
     print("start-up to the mapped window, median of %d: clickory.exe %.0f ms, wish86.exe %.0f ms, ratio %.2fx"
           % (RUNS, p * 1000, w * 1000, p / w))
+    press_to_shot(args.program)
     return 0
+
+
+def press_to_shot(program):
+    """Desktop mode following notepad: from each press to its PNG under its final name, against
+    the 1.0 s the program waits before the shot."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "windows"))
+    import program_check as pc
+    work = tempfile.mkdtemp(prefix="clickory-press-")
+    notepad_process, notepad = pc.start_notepad()
+    app = pc.ClassicWindow(program, work, "bench")
+    app.click_colour(pc.START_BUTTON, 300)
+    chooser = pc.wait_for_window("Select Target Window", 30)
+    if not notepad or not chooser or not pc.pick_notepad(app, chooser, "keyboard"):
+        print("press to shot: desktop mode did not start")
+        return
+    pc.xdotool("type", "x")
+    app.wait_for_line("[HOOK] Key press: *", 15)
+    drive = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users")
+    captures = [os.path.join(drive, u, "Documents", "Clickory", "captures") for u in os.listdir(drive)]
+    captures = [c for c in captures if os.path.isdir(c)][0]
+    nx, ny = pc.origin_and_size(notepad[1])[:2]
+    delays = []
+    for i in range(RUNS):
+        before = set(os.listdir(captures))
+        pressed = time.monotonic()
+        pc.click(nx + 200 + 40 * i, ny + 200)
+        while not pc.new_shots(captures, before) and time.monotonic() - pressed < 15:
+            time.sleep(0.005)  # polling is the measurement's resolution
+        delays.append(time.monotonic() - pressed)
+        time.sleep(1.0)  # presses apart, as a user's are
+    app.close()
+    subprocess.run(["wine", "taskkill", "/f", "/im", "notepad.exe"], capture_output=True)
+    notepad_process.wait(timeout=60)
+    d = statistics.median(delays)
+    print("press to its PNG, median of %d: %.0f ms = the 1000 ms wait + %.0f ms for the shot"
+          % (RUNS, d * 1000, d * 1000 - 1000))
 
 
 if __name__ == "__main__":

@@ -477,6 +477,21 @@ def wait_until(condition, seconds):
     return condition()
 
 
+def install_again(installer, folder, captures, work):
+    """Installing over an older installation (here: one without the MP4 module) completes it,
+    keeps the user's captures, and the program still runs."""
+    shots = sorted(os.listdir(captures))
+    program = os.path.join(folder, "clickory.exe")
+    module = os.path.join(folder, "clickory_mp4.dll")
+    os.remove(module)
+    done = subprocess.run(["wine", installer, "/S"], capture_output=True, timeout=300)
+    check(done.returncode == 0 and wait_until(lambda: os.path.exists(module), 60),
+          "installer over an older installation: the missing module put back (exit %d)" % done.returncode)
+    check(sorted(os.listdir(captures)) == shots, "installer over an older installation: the captures stay")
+    code, out, _ = run(program, ["--version"], True)
+    check(code == 0 and out.startswith("clickory "), "installer over an older installation: the program runs (%r)" % out)
+
+
 def install_run_uninstall(installer, screens, work):
     """The silent install, the installed program's classic window, and the uninstall that keeps
     the user's captures. Gives nothing."""
@@ -501,6 +516,7 @@ def install_run_uninstall(installer, screens, work):
         record_notepad(os.path.join(folder, "clickory.exe"), captures[0], reports, work)
         installed_command_line(os.path.join(folder, "clickory.exe"), captures[0], work)
         second_instance(os.path.join(folder, "clickory.exe"), work)
+        install_again(installer, folder, captures[0], work)
     kept = os.path.join(captures[0], "screenshot_20261215_120000_000000.png") if captures else None
     if kept:
         Image.new("RGB", (32, 32), (1, 2, 3)).save(kept)
