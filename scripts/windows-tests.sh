@@ -30,6 +30,10 @@ started=$SECONDS
 # The program itself runs in a fresh session for a user whose name has accents and CJK in it
 # (Wine names the profile folder after USER), so that every Documents path it makes lies
 # outside ASCII.
+# Wine finds a prefix's server by the folder's device and inode: the first session's folder
+# stays until the end, so that the new prefix cannot take its inode and meet its dying server.
+first_session="$WINE_SESSION_DIR"
+WINE_SESSION_DIR=""
 wine_session_cleanup
 export USER="Jürgen 日本"
 start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
@@ -38,4 +42,5 @@ INSTALLER="$(ls "$BUILD_DIR"/Clickory-*-setup.exe 2>/dev/null | head -n 1)"
 /usr/bin/python3 "$SOURCE_DIR/tests/windows/program_check.py" --program "$PROGRAM" \
   --linux-program "$LINUX_PROGRAM" --screens "$BUILD_DIR/screens" ${INSTALLER:+--installer "$INSTALLER"} || status=1
 echo "windows-tests: the program's checks took $((SECONDS - started)) s"
+rm -rf "$first_session"
 exit $status

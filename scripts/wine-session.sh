@@ -9,6 +9,7 @@ WINE_SESSION_DIR=""
 
 wine_session_cleanup() {
   wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
   [ -n "$WINE_SESSION_WM_PID" ] && kill "$WINE_SESSION_WM_PID" 2>/dev/null
   if [ -n "$WINE_SESSION_XVFB_PID" ]; then
     kill "$WINE_SESSION_XVFB_PID" 2>/dev/null
