@@ -10,7 +10,9 @@ SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${1:-$SOURCE_DIR/build-windows}"
 
 started=$SECONDS
-PROGRAM="$(bash "$SOURCE_DIR/scripts/build-windows.sh" "$BUILD_DIR" | tee /dev/stderr | tail -n 1)"
+# The build's lines go to standard error as they come; its last line names the program.
+# (tee /dev/stderr would reopen a log file that standard error points to, and empty it.)
+PROGRAM="$(bash "$SOURCE_DIR/scripts/build-windows.sh" "$BUILD_DIR" | tee >(cat >&2) | tail -n 1)"
 [ -f "$PROGRAM" ] || { echo "windows-tests: the Windows program was not built"; exit 1; }
 echo "windows-tests: building took $((SECONDS - started)) s"
 
