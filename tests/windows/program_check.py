@@ -198,23 +198,13 @@ def first_pixel(image, colour, top=0):
 
 
 def classic_window(program, screens, work):
-    title = "Clickory - Every Step on Record"
-    log = open(os.path.join(work, "classic.log"), "w+")
-    process = subprocess.Popen(["wine", program], stdout=log, stderr=subprocess.STDOUT)
-    deadline = time.monotonic() + 90
-    window = None
-    while time.monotonic() < deadline and process.poll() is None:
-        window = x_windows().get(title)
-        if window:
-            break
-        time.sleep(0.25)  # nothing to wait on: the window appears on another process's display
-    check(window is not None, "classic window: '%s' is shown" % title)
-    if window:
+    app = ClassicWindow(program, work, "classic")
+    check(app.window is not None, "classic window: '%s' is shown" % MAIN_TITLE)
+    if app.window:
         time.sleep(1.0)  # let Tk finish its first drawing before the photograph
         os.makedirs(screens, exist_ok=True)
         shot = os.path.join(screens, "classic-window.png")
-        xwd = subprocess.run(["xwd", "-silent", "-id", window[0]], capture_output=True).stdout
-        image = image_of_xwd(xwd)
+        image = window_picture(app.window[0])
         image.save(shot)
         # Without a window manager Wine draws the title bar and border itself, inside the X window.
         width, height = image.size
@@ -222,15 +212,8 @@ def classic_window(program, screens, work):
               "classic window: 950 x 750 inside Wine's own frame (%d x %d), photographed into %s" % (width, height, shot))
         colours = len(set(image.resize((95, 75)).getdata()))
         check(colours > 3, "classic window: drawn, not blank (%d colours)" % colours)
-    # Without /f, taskkill asks the program's windows to close, as the close button does.
-    subprocess.run(["wine", "taskkill", "/im", os.path.basename(program)], capture_output=True)
-    try:
-        code = process.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        code = None
-    log.seek(0)
-    console = log.read()
+    code = app.close()
+    console = app.console()
     check(code == 0, "classic window: closed with exit code 0 (%s)" % code)
     check("Clickory - Smart Documentation Tool" in console, "classic window: the banner on the console")
     if FAILURES:
@@ -274,6 +257,7 @@ class ClassicWindow:
 
     def close(self):
         """Closes the window as its close button does; gives the exit code (None: it hung)."""
+        # Without /f, taskkill asks the program's windows to close, as the close button does.
         subprocess.run(["wine", "taskkill", "/im", os.path.basename(self.process.args[1])], capture_output=True)
         try:
             return self.process.wait(timeout=60)
