@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,33 +18,20 @@
 #include "modern/gui/qt_image_editor.h"
 #include "modern/gui/qt_preview_thumbnail.h"
 #include "modern/styles/fonts.h"
+#include "modern/styles/painted.h"
 #include "util/sidecar.h"
 
 namespace clickory::modern {
 namespace {
 
-const char* const IMAGE_FRAME_STYLE =
-    "QFrame { background-color: white; border: 2px solid #dee2e6; border-radius: 8px; padding: 10px; }";
-const char* const EDIT_BUTTON_STYLE =
-    "QPushButton { background-color: #1E3A8A; color: white; border: none; border-radius: 4px;"
-    " padding: 5px 10px; font-weight: 600; }"
-    "QPushButton:hover { background-color: #1e40af; }"
-    "QPushButton:pressed { background-color: #1e3a70; }";
-const char* const DELETE_BUTTON_STYLE =
-    "QPushButton { background-color: #dc3545; color: white; border: none; border-radius: 4px;"
-    " padding: 5px 10px; font-weight: 600; }"
-    "QPushButton:hover { background-color: #c82333; }"
-    "QPushButton:pressed { background-color: #bd2130; }";
-// Style sheets name a class in a namespace with "--" in place of "::".
-const char* const CHECKBOX_STYLE =
-    "clickory--modern--CustomCheckBox { spacing: 8px; padding: 5px; }"
-    "clickory--modern--CustomCheckBox::indicator { width: 24px; height: 24px; border: 2px solid #495057;"
-    " border-radius: 4px; background-color: white; }"
-    "clickory--modern--CustomCheckBox::indicator:checked { background-color: #28a745; border-color: #28a745; }"
-    "clickory--modern--CustomCheckBox::indicator:hover { border-color: #28a745; }";
-const char* const DESCRIPTION_STYLE =
-    "QTextEdit { background-color: #f8f9fa; border: 1px solid #dee2e6; border-radius: 4px;"
-    " padding: 10px; font-family: 'Segoe UI'; font-size: 10pt; }";
+const ButtonColors EDIT_COLOURS{QColor(0x1E, 0x3A, 0x8A), QColor(0x1e, 0x40, 0xaf), QColor(0x1e, 0x3a, 0x70)};
+const ButtonColors DELETE_COLOURS{QColor(0xdc, 0x35, 0x45), QColor(0xc8, 0x23, 0x33), QColor(0xbd, 0x21, 0x30)};
+const BoxLook DESCRIPTION_LOOK{QColor(0xf8, 0xf9, 0xfa), QColor(0xde, 0xe2, 0xe6), 1, 4, 10};
+const QColor MUTED_TEXT(0x6c, 0x75, 0x7d);
+const QColor EDITED_TEXT(0x28, 0xa7, 0x45);
+const QColor MARKED_TEXT(0x00, 0x7b, 0xff);
+const QColor MARK_GREEN(0x28, 0xa7, 0x45);
+const QColor MARK_BORDER(0x49, 0x50, 0x57);
 
 EditorLauncher& editor_launcher_override() {
   static EditorLauncher launcher;
@@ -65,13 +51,10 @@ EditorOutcome run_image_editor(const QString& image_path, QWidget* parent) {
   return {result, dialog.edited};
 }
 
-QPushButton* make_button(const QString& text, const char* style, int height, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
+QPushButton* make_button(const QString& text, const ButtonColors& colours, int height, QWidget* parent) {
+  auto* button = new FlatButton(text, colours, QMargins(10, 5, 10, 5), parent);
   button->setFont(create_font("label_small"));
   button->setFixedHeight(height);
-  button->setStyleSheet(style);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setAutoDefault(false);  // the screen has no default button, Return presses nothing
   return button;
 }
 
@@ -85,20 +68,51 @@ std::string failure_kind(const std::exception& e) {
   return text;
 }
 
-void CustomCheckBox::paintEvent(QPaintEvent* event) {
-  QCheckBox::paintEvent(event);
-  if (!isChecked()) return;
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  QRect r = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
-  auto at = [&](double fx, double fy) {
-    return QPoint(static_cast<int>(r.x() + fx * r.width()), static_cast<int>(r.y() + fy * r.height()));
-  };
+CustomCheckBox::CustomCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+  setAttribute(Qt::WA_Hover);  // the indicator's border turns green under the mouse
+}
+
+QRect CustomCheckBox::indicator_rect() const {
+  return QRect(PADDING, (height() - INDICATOR) / 2, INDICATOR, INDICATOR);
+}
+
+QSize CustomCheckBox::sizeHint() const {
+  QFontMetrics metrics(font());
+  int width = PADDING + INDICATOR + SPACING + metrics.horizontalAdvance(text()) + PADDING;
+  return {width, std::max(INDICATOR, metrics.height()) + 2 * PADDING};
+}
+
+QSize CustomCheckBox::minimumSizeHint() const { return sizeHint(); }
+
+// The indicator and its text answer the mouse, as the whole line reads as one control.
+bool CustomCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+void CustomCheckBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(255, 255, 255), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.drawLine(at(0.25, 0.5), at(0.45, 0.7));
-  painter.drawLine(at(0.45, 0.7), at(0.75, 0.3));
+  const QRect box = indicator_rect();
+  const bool checked = isChecked();
+  QColor border = checked || underMouse() ? MARK_GREEN : MARK_BORDER;
+  painter.setPen(QPen(border, 2));
+  painter.setBrush(checked ? MARK_GREEN : QColor(Qt::white));
+  painter.drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), 3, 3);
+  if (checked) {
+    auto at = [&](double fx, double fy) {
+      return QPointF(box.x() + fx * box.width(), box.y() + fy * box.height());
+    };
+    painter.setPen(QPen(QColor(255, 255, 255), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawLine(at(0.25, 0.5), at(0.45, 0.7));
+    painter.drawLine(at(0.45, 0.7), at(0.75, 0.3));
+  }
+  QRect text_area = rect().adjusted(box.right() + 1 + SPACING, 0, -PADDING, 0);
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter, text());
+  if (shows_focus(this)) {
+    painter.setPen(QPen(MARK_BORDER, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    QRect bounds = painter.fontMetrics().boundingRect(text_area, Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawRect(QRectF(bounds).adjusted(-1.5, -0.5, 1.5, 0.5));
+  }
 }
 
 ScreenshotPreviewFrame::ScreenshotPreviewFrame(const std::string& screenshot_path, const std::string& extracted_text,
@@ -152,20 +166,20 @@ bool ScreenshotPreviewFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QFrame* ScreenshotPreviewFrame::_build_left_column() {
-  auto* frame = new QFrame(this);
-  frame->setStyleSheet(IMAGE_FRAME_STYLE);
+  auto* frame = new BoxFrame(PANEL_LOOK, this);
   auto* column = new QVBoxLayout(frame);
   thumbnail_label = new ThumbnailLabel(frame);
   thumbnail_label->setAlignment(Qt::AlignCenter);
   column->addWidget(thumbnail_label);
 
-  auto* name = new QLabel(QString::fromStdString(std::filesystem::path(screenshot_path).filename().string()), frame);
+  auto* name = new BoxLabel(PANEL_LOOK, frame);
+  name->setText(QString::fromStdString(std::filesystem::path(screenshot_path).filename().string()));
   name->setFont(create_font("label_small"));
-  name->setStyleSheet("color: #6c757d;");
+  set_text_look(name, MUTED_TEXT);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);
 
-  auto* edit = make_button(QStringLiteral("✏️ Edit Image"), EDIT_BUTTON_STYLE, 35, frame);
+  auto* edit = make_button(QStringLiteral("✏️ Edit Image"), EDIT_COLOURS, 35, frame);
   connect(edit, &QPushButton::clicked, this, &ScreenshotPreviewFrame::_edit_image);
   column->addWidget(edit);
   return frame;
@@ -179,7 +193,7 @@ QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracte
 
   auto* top = new QHBoxLayout();
   top->addStretch();
-  auto* remove = make_button(QStringLiteral("🗑️ Delete"), DELETE_BUTTON_STYLE, 30, container);
+  auto* remove = make_button(QStringLiteral("🗑️ Delete"), DELETE_COLOURS, 30, container);
   remove->setMinimumWidth(80);
   connect(remove, &QPushButton::clicked, this, &ScreenshotPreviewFrame::_on_delete_clicked);
   top->addWidget(remove);
@@ -188,26 +202,25 @@ QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracte
   // Initial values are set before the handlers attach, so they do not count as changes.
   mark_checkbox = new CustomCheckBox("Include in Export", container);
   mark_checkbox->setFont(create_font("label"));
-  mark_checkbox->setStyleSheet(CHECKBOX_STYLE);
   mark_checkbox->setChecked(true);
   connect(mark_checkbox, &QCheckBox::stateChanged, this, &ScreenshotPreviewFrame::_on_mark_changed);
   column->addWidget(mark_checkbox);
 
   status_label = new QLabel("Not edited", container);
   status_label->setFont(create_font("label_small"));
-  status_label->setStyleSheet("color: #6c757d;");
+  set_text_look(status_label, MUTED_TEXT);
   column->addWidget(status_label);
 
   auto* caption = new QLabel("Description / Extracted Text:", container);
   caption->setFont(create_font("label"));
   column->addWidget(caption);
 
-  description_edit = new QTextEdit(container);
+  description_edit = new BoxTextEdit(DESCRIPTION_LOOK, container);
+  description_edit->setFont(QFont("Segoe UI", 10));
   description_edit->setPlaceholderText("Add description or edit extracted text...");
   description_edit->setMinimumHeight(200);
   description_edit->setMaximumHeight(400);
   description_edit->setMinimumWidth(400);
-  description_edit->setStyleSheet(DESCRIPTION_STYLE);
   if (!extracted_text.empty()) description_edit->setPlainText(QString::fromStdString(extracted_text));
   saved_description_ = description_edit->toPlainText().toStdString();
   connect(description_edit, &QTextEdit::textChanged, this, &ScreenshotPreviewFrame::_on_text_changed);
@@ -264,11 +277,11 @@ void ScreenshotPreviewFrame::_update_status() {
   parts << (is_marked ? QStringLiteral("✓ Marked for export") : QStringLiteral("✗ Not included"));
   status_label->setText(parts.join(" | "));
   if (is_edited)
-    status_label->setStyleSheet("color: #28a745; font-weight: 600;");
+    set_text_look(status_label, EDITED_TEXT, true);
   else if (is_marked)
-    status_label->setStyleSheet("color: #007bff; font-weight: 600;");
+    set_text_look(status_label, MARKED_TEXT, true);
   else
-    status_label->setStyleSheet("color: #6c757d;");
+    set_text_look(status_label, MUTED_TEXT);
 }
 
 void ScreenshotPreviewFrame::_edit_image() {

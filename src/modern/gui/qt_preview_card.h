@@ -31,15 +31,26 @@ struct Thumbnail;
 // The C++ type of a failure, readable, for the console lines that report it.
 std::string failure_kind(const std::exception& e);
 
-// The check box of the export mark: the style sheet draws the box, this class the white tick.
+// The check box of the export mark, painted without a style sheet: a large rounded
+// indicator, grey-bordered white when clear, green with a white tick when checked, its
+// border green under the mouse.
 class CustomCheckBox : public QCheckBox {
   Q_OBJECT
 
  public:
-  using QCheckBox::QCheckBox;
+  static constexpr int INDICATOR = 28;  // 24 inside a 2-pixel border
+  static constexpr int PADDING = 5;
+  static constexpr int SPACING = 8;
+
+  explicit CustomCheckBox(const QString& text, QWidget* parent = nullptr);
+
+  QRect indicator_rect() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
 };
 
 // How a run of the image editor ended: the dialog's result code and its `edited` flag.

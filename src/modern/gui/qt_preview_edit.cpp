@@ -18,6 +18,7 @@
 #include "common/time_format.h"
 #include "modern/gui/qt_preview_edit_animation.h"
 #include "modern/styles/fonts.h"
+#include "modern/styles/painted.h"
 #include "platform/file_names.h"
 #include "util/sidecar.h"
 #include "util/text.h"
@@ -58,34 +59,24 @@ struct ButtonLook {
   const char* font_role;
   int height;
   int min_width;
-  const char* background;
-  const char* hover;
-  const char* pressed;  // nullptr: no pressed look
+  ButtonColors colours;
 };
 
 QPushButton* make_button(const ButtonLook& look) {
-  auto* button = new QPushButton(QString::fromUtf8(look.text));
+  QMargins padding = look.height == 35 ? QMargins(10, 5, 10, 5) : QMargins(20, 10, 20, 10);
+  auto* button = new FlatButton(QString::fromUtf8(look.text), look.colours, padding);
   button->setFont(create_font(look.font_role));
   button->setFixedHeight(look.height);
   button->setMinimumWidth(look.min_width);
-  button->setCursor(Qt::PointingHandCursor);
-  // No default button: Return on a focused mark would otherwise press "✓ Select All".
-  button->setAutoDefault(false);
-  QString padding = look.height == 35 ? "5px 10px" : "10px 20px";
-  QString style = QString("QPushButton { background-color: %1; color: white; border: none; border-radius: 4px;"
-                          " padding: %2; font-weight: 600; } QPushButton:hover { background-color: %3; }")
-                      .arg(look.background, padding, look.hover);
-  if (look.pressed) style += QString(" QPushButton:pressed { background-color: %1; }").arg(look.pressed);
-  button->setStyleSheet(style);
   return button;
 }
 
-const ButtonLook SELECT_ALL{"✓ Select All", "label_small", 35, 100, "#28a745", "#218838", "#1e7e34"};
-const ButtonLook DESELECT_ALL{"✗ Deselect All", "label_small", 35, 110, "#dc3545", "#c82333", "#bd2130"};
-const ButtonLook CANCEL{"✖ Cancel", "button", 50, 130, "#6c757d", "#5a6268", nullptr};
-const ButtonLook EXPORT_MARKED{"📄 Export Marked Only", "button", 50, 200, "#1E3A8A", "#1e40af", nullptr};
-const ButtonLook EXPORT_ALL{"📄 Export All", "button", 50, 150, "#DC2626", "#B91C1C", nullptr};
-const ButtonLook EXPORT_ANIMATION{"🎬 Export as Animation", "button", 50, 190, "#7C3AED", "#6D28D9", "#5B21B6"};
+const ButtonLook SELECT_ALL{"✓ Select All", "label_small", 35, 100, {"#28a745", "#218838", QColor("#1e7e34")}};
+const ButtonLook DESELECT_ALL{"✗ Deselect All", "label_small", 35, 110, {"#dc3545", "#c82333", QColor("#bd2130")}};
+const ButtonLook CANCEL{"✖ Cancel", "button", 50, 130, {"#6c757d", "#5a6268", std::nullopt}};
+const ButtonLook EXPORT_MARKED{"📄 Export Marked Only", "button", 50, 200, {"#1E3A8A", "#1e40af", std::nullopt}};
+const ButtonLook EXPORT_ALL{"📄 Export All", "button", 50, 150, {"#DC2626", "#B91C1C", std::nullopt}};
+const ButtonLook EXPORT_ANIMATION{"🎬 Export as Animation", "button", 50, 190, {"#7C3AED", "#6D28D9", QColor("#5B21B6")}};
 
 }  // namespace
 
@@ -151,10 +142,17 @@ QWidget* QtPreviewEditScreen::_build_content() {
   auto* scroll = new QScrollArea();
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet("QScrollArea { background-color: #f5f5f5; }");
+  // The page colour comes from the palette: a style sheet here would reach every card below.
+  QPalette page = scroll->palette();
+  page.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
+  scroll->setPalette(page);
+  scroll->viewport()->setAutoFillBackground(true);
   auto* content = new QWidget();
-  content->setStyleSheet("background-color: #f5f5f5;");
+  content->setAutoFillBackground(true);
   content_layout_ = new QVBoxLayout(content);
+  // The page grows with its cards at once; otherwise the cards added in a turn of the event
+  // loop are squeezed into the old height until the scroll area catches up.
+  content_layout_->setSizeConstraint(QLayout::SetMinimumSize);
   content_layout_->setContentsMargins(20, 20, 20, 20);
   content_layout_->setSpacing(20);
   info_label = new QLabel("Loading screenshots...");
@@ -239,6 +237,13 @@ void QtPreviewEditScreen::_load_screenshots() {
   // The rest are made between events, so the screen shows at once and stays responsive.
   load_timer_ = new QTimer(this);
   connect(load_timer_, &QTimer::timeout, this, &QtPreviewEditScreen::_load_next_cards);
+  rest_waiting_ = true;
+  QTimer::singleShot(FIRST_THUMBNAILS_WAIT, this, &QtPreviewEditScreen::_start_loading_rest);
+}
+
+void QtPreviewEditScreen::_start_loading_rest() {
+  if (!rest_waiting_) return;
+  rest_waiting_ = false;
   load_timer_->start(0);
 }
 
@@ -300,12 +305,16 @@ bool QtPreviewEditScreen::thumbnails_pending() const {
 }
 
 void QtPreviewEditScreen::done(int result) {
+  rest_waiting_ = false;
   if (load_timer_) load_timer_->stop();
   for (ScreenshotPreviewFrame* card : screenshot_frames) card->save_description();
   QDialog::done(result);
 }
 
 void QtPreviewEditScreen::_on_thumbnail_loaded() {
+  if (rest_waiting_ && std::none_of(screenshot_frames.begin(), screenshot_frames.end(),
+                                    [](const ScreenshotPreviewFrame* card) { return card->thumbnail_pending(); }))
+    _start_loading_rest();
   if (!thumbnails_pending()) emit thumbnails_loaded();
 }
 

@@ -2,6 +2,7 @@
 // The preview-and-edit screen: one card per screenshot of the current capture, to mark,
 // describe, annotate, delete and export.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ class QtPreviewEditScreen : public QDialog {
   // How many cards are made before the screen first shows: more than a screenful. The rest
   // follow a few at a time while the screen is open, in order.
   static constexpr size_t FIRST_CARDS = 4;
+  // The rest wait until the first cards show their thumbnails, so that making them does not
+  // slow those down; never longer than this.
+  static constexpr std::chrono::milliseconds FIRST_THUMBNAILS_WAIT{400};
   // Makes every card not yet made (an export or select-all needs them all).
   void finish_loading();
 
@@ -75,6 +79,7 @@ class QtPreviewEditScreen : public QDialog {
   QWidget* _build_content();
   QWidget* _build_footer();
   void _load_screenshots();
+  void _start_loading_rest();
   void _load_next_cards();
   void _add_next_card();
   void _add_card(const std::filesystem::path& image);
@@ -93,6 +98,7 @@ class QtPreviewEditScreen : public QDialog {
   std::vector<std::filesystem::path> images_;
   size_t cards_made_ = 0;
   QTimer* load_timer_ = nullptr;
+  bool rest_waiting_ = false;  // the first cards are made, the rest not yet started
 };
 
 }  // namespace clickory::modern

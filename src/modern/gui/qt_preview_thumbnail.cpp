@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 namespace clickory::modern {
@@ -87,7 +88,7 @@ void forget(const ThumbnailLabel* label) { unpacked_labels().remove(label); }
 
 }  // namespace
 
-ThumbnailLabel::ThumbnailLabel(QWidget* parent) : QLabel(parent) {}
+ThumbnailLabel::ThumbnailLabel(QWidget* parent) : BoxLabel(PANEL_LOOK, parent) {}
 
 ThumbnailLabel::~ThumbnailLabel() { forget(this); }
 
@@ -126,7 +127,7 @@ QSize ThumbnailLabel::sizeHint() const {
 QSize ThumbnailLabel::minimumSizeHint() const { return size_.isValid() ? sizeHint() : QLabel::minimumSizeHint(); }
 
 void ThumbnailLabel::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);  // frame, background and any text
+  BoxLabel::paintEvent(event);  // box and any text
   if (packed_.isEmpty()) return;
   unpack();
   QPainter painter(this);
@@ -134,6 +135,22 @@ void ThumbnailLabel::paintEvent(QPaintEvent* event) {
   QPoint corner(area.x() + (area.width() - image_.width()) / 2, area.y() + (area.height() - image_.height()) / 2);
   painter.drawImage(corner, image_);
 }
+
+namespace {
+
+// Thumbnails decode on a pool of their own. Qt's painting hands large fills to the global
+// pool and waits for them, so decodes queued there would stall every repaint of the screen
+// until they were done.
+QThreadPool& thumbnail_pool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool();  // lives as long as the process, like the global one
+    p->setMaxThreadCount(QThread::idealThreadCount());
+    return p;
+  }();
+  return *pool;
+}
+
+}  // namespace
 
 void decode_thumbnail_async(const std::filesystem::path& image, QObject* receiver,
                             std::shared_ptr<std::atomic<bool>> cancelled, ThumbnailCallback on_done) {
@@ -144,7 +161,7 @@ void decode_thumbnail_async(const std::filesystem::path& image, QObject* receive
   QFuture<std::optional<Thumbnail>> future = promise->future();
   // The continuation runs on the receiver's thread and is dropped if the receiver is gone.
   future.then(receiver, [on_done = std::move(on_done)](std::optional<Thumbnail> thumb) { on_done(std::move(thumb)); });
-  QThreadPool::globalInstance()->start([promise, image, cancelled] {
+  thumbnail_pool().start([promise, image, cancelled] {
     promise->start();
     promise->addResult(cancelled->load() ? std::nullopt : decode_packed_thumbnail(image));
     promise->finish();

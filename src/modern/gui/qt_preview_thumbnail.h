@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QLabel>
 
+#include "modern/styles/painted.h"
+
 namespace clickory::modern {
 
 // The width every card shows its screenshot at; the height keeps the aspect ratio.
@@ -38,7 +40,7 @@ inline constexpr size_t MAX_UNPACKED_THUMBNAILS = 24;
 
 // A label that shows a thumbnail inside its own frame and padding, or a text as any label
 // does. It keeps the thumbnail packed and unpacks it when painted.
-class ThumbnailLabel : public QLabel {
+class ThumbnailLabel : public BoxLabel {
   Q_OBJECT
 
  public:

@@ -57,7 +57,8 @@ struct StatusCase {
   bool edit;
   bool unmark;
   const char* text;
-  const char* style;
+  const char* colour;
+  bool semibold;
 };
 
 class CardStatus : public Card, public ::testing::WithParamInterface<StatusCase> {};
@@ -76,7 +77,8 @@ TEST_P(CardStatus, FollowsTheEditAndTheMark) {
   clickory::testing::toggle(card->mark_checkbox);
   clickory::testing::toggle(card->mark_checkbox);  // back and forth: the state after each change counts
   EXPECT_EQ(card->status_label->text().toStdString(), GetParam().text);
-  EXPECT_EQ(card->status_label->styleSheet().toStdString(), GetParam().style);
+  EXPECT_EQ(card->status_label->palette().color(QPalette::WindowText), QColor(GetParam().colour));
+  EXPECT_EQ(card->status_label->font().weight(), GetParam().semibold ? QFont::DemiBold : QFont::Normal);
   EXPECT_EQ(card->get_data().marked, !GetParam().unmark);
   EXPECT_EQ(card->get_data().edited, GetParam().edit);
   EXPECT_EQ(edits.count(), GetParam().edit ? 2 : 0);  // the mark emits nothing
@@ -84,10 +86,10 @@ TEST_P(CardStatus, FollowsTheEditAndTheMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CardStatus,
-    ::testing::Values(StatusCase{false, false, "✓ Marked for export", "color: #007bff; font-weight: 600;"},
-                      StatusCase{false, true, "✗ Not included", "color: #6c757d;"},
-                      StatusCase{true, false, "✓ Edited | ✓ Marked for export", "color: #28a745; font-weight: 600;"},
-                      StatusCase{true, true, "✓ Edited | ✗ Not included", "color: #28a745; font-weight: 600;"}));
+    ::testing::Values(StatusCase{false, false, "✓ Marked for export", "#007bff", true},
+                      StatusCase{false, true, "✗ Not included", "#6c757d", false},
+                      StatusCase{true, false, "✓ Edited | ✓ Marked for export", "#28a745", true},
+                      StatusCase{true, true, "✓ Edited | ✗ Not included", "#28a745", true}));
 
 TEST_F(Card, ThumbnailIsFourHundredWideWithTheAspectKept) {
   struct Case {

@@ -1,6 +1,8 @@
 // Which images the screen shows, in which order, with which first description.
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include "platform/file_names.h"
 #include "preview_fixture.h"
 
@@ -167,6 +169,25 @@ TEST_F(PreviewFixture, HoldsOnlyTheLastPaintedThumbnailsUnpacked) {
     EXPECT_LE(unpacked(), static_cast<long>(MAX_UNPACKED_THUMBNAILS));
   }
   EXPECT_EQ(qRed(screen->screenshot_frames[5]->thumbnail_label->image().pixel(10, 10)), 35);
+}
+
+// A long session's screen stays quick: no card has a style sheet on itself, inside it or
+// above it (each would give every widget below it parsed rules of its own), and thumbnails
+// decode beside Qt's own pool, which painting waits on.
+TEST_F(PreviewFixture, CardsStayLightAndPaintingNeverWaitsForDecoding) {
+  for (int i = 0; i < 12; ++i) shot("s" + std::to_string(100 + i) + ".png", i, 1920, 1080);
+  auto screen = std::make_unique<QtPreviewEditScreen>(captures.string(), start);
+  screen->show();
+  ASSERT_TRUE(screen->thumbnails_pending());
+  EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+  screen->finish_loading();
+  for (auto* card : screen->screenshot_frames) {
+    for (QWidget* up = card; up != screen.get(); up = up->parentWidget())
+      EXPECT_EQ(up->styleSheet(), QString()) << up->metaObject()->className();
+    for (QWidget* inside : card->findChildren<QWidget*>())
+      EXPECT_EQ(inside->styleSheet(), QString()) << inside->metaObject()->className();
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->thumbnails_pending(); }, 20000));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "modern/gui/qt_preview_card.h"
+
 namespace clickory::testing {
 
 ModalScript::ModalScript(std::vector<Step> steps) : steps_(std::move(steps)), timer_(new QTimer()) {
@@ -37,6 +39,7 @@ void click(QWidget* widget) {
 
 QRect indicator_rect(QCheckBox* box) {
   box->ensurePolished();
+  if (auto* mark = qobject_cast<modern::CustomCheckBox*>(box)) return mark->indicator_rect();
   QStyleOptionButton option;
   option.initFrom(box);
   option.text = box->text();
