@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
-#include <QThread>
 #include <QThreadPool>
 
 namespace clickory::modern {
@@ -142,12 +141,8 @@ namespace {
 // pool and waits for them, so decodes queued there would stall every repaint of the screen
 // until they were done.
 QThreadPool& thumbnail_pool() {
-  static QThreadPool* pool = [] {
-    auto* p = new QThreadPool();  // lives as long as the process, like the global one
-    p->setMaxThreadCount(QThread::idealThreadCount());
-    return p;
-  }();
-  return *pool;
+  static QThreadPool pool;  // one thread a core; at exit it waits for a decode under way, as Qt's does
+  return pool;
 }
 
 }  // namespace
