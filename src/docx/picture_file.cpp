@@ -119,11 +119,14 @@ Picture read_picture(const std::filesystem::path& path) {
   std::uintmax_t size = checked_size(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw unusable(path, "cannot be opened");
-  std::string head = read_range(in, 0, kHeaderBytes);
-  auto header = read_picture_header(head);
-  if (!header) return converted_to_png(path, head);
-  if (!looks_complete(in, head, size, *header)) throw unusable(path, "is cut short or damaged");
-  std::string bytes = read_range(in, 0, static_cast<std::streamsize>(size));
+  // The header's bytes are the file's first: a file no larger is read only once, and a
+  // larger one gets the rest behind them.
+  std::string bytes = read_range(in, 0, static_cast<std::streamsize>(std::min<std::uintmax_t>(size, kHeaderBytes)));
+  auto header = read_picture_header(bytes);
+  if (!header) return converted_to_png(path, bytes);
+  if (!looks_complete(in, bytes, size, *header)) throw unusable(path, "is cut short or damaged");
+  if (bytes.size() < size) bytes += read_range(in, static_cast<std::streamoff>(bytes.size()),
+                                               static_cast<std::streamsize>(size - bytes.size()));
   if (in.bad() || bytes.size() != size) throw unusable(path, "cannot be read");
   if (header->extension == "png" && !png_complete(bytes)) throw unusable(path, "is cut short or damaged");
   return Picture{std::move(bytes), header->extension, header->width, header->height};
