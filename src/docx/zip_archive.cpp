@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <string>
 
 #include "docx/document.h"
 #include "platform/new_file.h"
@@ -19,14 +21,47 @@ DocxError archive_failure(zip_t* archive, const std::string& what) {
 
 // libzip writes through this source into the file-to-be; a failure of the disk is kept
 // so that it reaches the caller in its own words rather than as libzip's "write error".
+// libzip hands over a few kilobytes at a time and asks for the position after each; they
+// are gathered here and reach the file in large writes, and the position is kept here too.
 struct ZipArchive::Sink {
-  explicit Sink(const std::filesystem::path& path) : file(path) { zip_error_init(&error); }
+  static constexpr std::size_t kGathered = 256 * 1024;
+
+  explicit Sink(const std::filesystem::path& path) : file(path) {
+    zip_error_init(&error);
+    pending.reserve(kGathered);
+  }
   ~Sink() { zip_error_fini(&error); }
 
   zip_int64_t fail(const SaveError& e) {
     failure = std::make_unique<SaveError>(e);
     zip_error_set(&error, ZIP_ER_WRITE, e.code().value());
     return -1;
+  }
+
+  void flush() {
+    if (pending.empty()) return;
+    file.write(pending.data(), pending.size());
+    written += static_cast<zip_int64_t>(pending.size());
+    pending.clear();
+  }
+
+  void write(const char* data, std::size_t length) {
+    if (pending.size() + length > kGathered) flush();
+    if (length >= kGathered) {
+      file.write(data, length);
+      written += static_cast<zip_int64_t>(length);
+    } else {
+      pending.append(data, length);
+    }
+    size = std::max(size, position());
+  }
+
+  zip_int64_t position() const { return written + static_cast<zip_int64_t>(pending.size()); }
+
+  void seek(zip_int64_t to) {
+    flush();
+    file.seek(to);
+    written = to;
   }
 
   zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
@@ -43,27 +78,30 @@ struct ZipArchive::Sink {
         case ZIP_SOURCE_ERROR:
           return zip_error_to_data(&error, data, length);
         case ZIP_SOURCE_BEGIN_WRITE:
-          file.seek(0);
+          pending.clear();
+          seek(0);
           return 0;
         case ZIP_SOURCE_WRITE:
-          file.write(data, length);
-          size = std::max(size, file.tell());
+          write(static_cast<const char*>(data), static_cast<std::size_t>(length));
           return static_cast<zip_int64_t>(length);
         case ZIP_SOURCE_SEEK_WRITE: {
-          zip_int64_t to = zip_source_seek_compute_offset(file.tell(), size, data, length, &error);
+          zip_int64_t to = zip_source_seek_compute_offset(position(), size, data, length, &error);
           if (to < 0) return -1;
-          file.seek(to);
+          seek(to);
           return 0;
         }
         case ZIP_SOURCE_TELL_WRITE:
-          return file.tell();
+          return position();
+        case ZIP_SOURCE_COMMIT_WRITE:  // the owner puts the file in place
+          flush();
+          return 0;
         case ZIP_SOURCE_OPEN:
         case ZIP_SOURCE_READ:
         case ZIP_SOURCE_SEEK:
         case ZIP_SOURCE_TELL:
           zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
           return -1;
-        default:  // close, commit (done by the owner), rollback, remove, free
+        default:  // close, rollback, remove, free
           return 0;
       }
     } catch (const SaveError& e) {
@@ -76,6 +114,8 @@ struct ZipArchive::Sink {
   }
 
   platform::NewFile file;
+  std::string pending;     // written by libzip, not yet by the file
+  zip_int64_t written = 0;  // the file's position: where `pending` goes
   zip_int64_t size = 0;
   zip_error_t error;
   std::unique_ptr<SaveError> failure;
@@ -129,6 +169,7 @@ void ZipArchive::close() {
     throw archive_failure(archive_, "cannot write the document");
   }
   archive_ = nullptr;
+  sink_->flush();
   sink_->file.commit();
 }
 
