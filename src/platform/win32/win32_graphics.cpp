@@ -39,6 +39,12 @@ class ScreenDcGrabber : public ScreenGrabber {
   }
 
   RgbImage grab(int left, int top, int width, int height) override {
+    RgbImage picture;
+    grab_into(picture, left, top, width, height);
+    return picture;
+  }
+
+  void grab_into(RgbImage& picture, int left, int top, int width, int height) override {
     if (width <= 0 || height <= 0) {
       throw PlatformError("cannot grab an empty rectangle of " + std::to_string(width) + "x" +
                           std::to_string(height));
@@ -53,7 +59,10 @@ class ScreenDcGrabber : public ScreenGrabber {
     if (!section || !bits) throw PlatformError(last_error_text("CreateDIBSection failed"));
     Selection selected(memory.get(), section.get());
     if (!selected.ok()) throw PlatformError(last_error_text("SelectObject failed"));
-    RgbImage image(width, height);
+    // Every pixel is written below: the memory is only sized, not cleared.
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; y += strip_rows) {
       const int rows = std::min(strip_rows, height - y);
       // The screen context's origin is the primary monitor's corner, as in virtual-screen
@@ -62,9 +71,8 @@ class ScreenDcGrabber : public ScreenGrabber {
         throw PlatformError(last_error_text("BitBlt from the screen failed"));
       }
       GdiFlush();
-      bgrx_to_rgb(static_cast<const std::uint8_t*>(bits), image.at(0, y), static_cast<size_t>(width) * rows);
+      bgrx_to_rgb(static_cast<const std::uint8_t*>(bits), picture.at(0, y), static_cast<size_t>(width) * rows);
     }
-    return image;
   }
 
  private:
