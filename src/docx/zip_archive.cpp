@@ -1,10 +1,13 @@
 #include "docx/zip_archive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <ctime>
+#include <fstream>
 #include <string>
 
 #include "docx/document.h"
@@ -121,6 +124,88 @@ struct ZipArchive::Sink {
   std::unique_ptr<SaveError> failure;
 };
 
+// A stored file read again, a piece at a time, while the archive is written. Its bytes must
+// be those checked when it was added: a file cut short or changed since makes the save fail
+// rather than put bytes nobody checked into the document.
+struct ZipArchive::FileSource {
+  FileSource(std::filesystem::path file, std::uint64_t file_size, std::uint32_t file_crc)
+      : path(std::move(file)), size(file_size), crc(file_crc), mtime(std::time(nullptr)) {
+    zip_error_init(&error);
+  }
+  ~FileSource() { zip_error_fini(&error); }
+
+  zip_int64_t refuse(const std::string& why) {
+    failure = std::make_unique<DocxError>("'" + path.string() + "' " + why);
+    zip_error_set(&error, ZIP_ER_READ, 0);
+    return -1;
+  }
+
+  zip_int64_t read(char* data, zip_uint64_t length) {
+    const std::uint64_t want = std::min<std::uint64_t>(length, size - done);
+    in.read(data, static_cast<std::streamsize>(want));
+    const auto got = static_cast<std::uint64_t>(in.gcount());
+    running = crc32(running, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(got));
+    done += got;
+    if (got < want || (done == size && running != crc)) return refuse("changed while the document was being written");
+    return static_cast<zip_int64_t>(got);
+  }
+
+  // The same answer as libzip's own sources of bytes in memory give.
+  zip_int64_t stat(void* data) const {
+    auto* st = static_cast<zip_stat_t*>(data);
+    zip_stat_init(st);
+    st->mtime = mtime;
+    st->size = size;
+    st->comp_size = size;
+    st->comp_method = ZIP_CM_STORE;
+    st->encryption_method = ZIP_EM_NONE;
+    st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    return sizeof(zip_stat_t);
+  }
+
+  zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+      case ZIP_SOURCE_OPEN:
+        in.open(path, std::ios::binary);
+        if (!in) return refuse("cannot be opened again to be written");
+        done = 0;
+        running = crc32(0, nullptr, 0);
+        return 0;
+      case ZIP_SOURCE_READ:
+        return read(static_cast<char*>(data), length);
+      case ZIP_SOURCE_CLOSE:
+        in.close();
+        return 0;
+      case ZIP_SOURCE_STAT:
+        return stat(data);
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error, data, length);
+      case ZIP_SOURCE_FREE:  // the archive owns it
+        return 0;
+      default:
+        zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    return static_cast<FileSource*>(self)->command(data, length, cmd);
+  }
+
+  std::filesystem::path path;
+  std::uint64_t size;
+  std::uint32_t crc;
+  time_t mtime;
+  std::ifstream in;
+  std::uint64_t done = 0;
+  uLong running = 0;
+  zip_error_t error;
+  std::unique_ptr<DocxError> failure;
+};
+
 ZipArchive::ZipArchive(const std::filesystem::path& path) : sink_(std::make_unique<Sink>(path)) {
   zip_error_t error;
   zip_error_init(&error);
@@ -139,8 +224,7 @@ ZipArchive::~ZipArchive() {
   if (archive_) zip_discard(archive_);
 }
 
-long ZipArchive::add(const std::string& name, std::string_view content) {
-  zip_source_t* source = zip_source_buffer(archive_, content.data(), content.size(), 0);
+long ZipArchive::add(const std::string& name, zip_source_t* source) {
   if (!source) throw archive_failure(archive_, "cannot add " + name);
   zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
   if (index < 0) {
@@ -150,6 +234,15 @@ long ZipArchive::add(const std::string& name, std::string_view content) {
   return static_cast<long>(index);
 }
 
+long ZipArchive::add(const std::string& name, std::string_view content) {
+  return add(name, zip_source_buffer(archive_, content.data(), content.size(), 0));
+}
+
+void ZipArchive::store(long index, const std::string& name) {
+  if (zip_set_file_compression(archive_, index, ZIP_CM_STORE, 0) != 0)
+    throw archive_failure(archive_, "cannot store " + name);
+}
+
 void ZipArchive::add_deflated(const std::string& name, std::string content) {
   owned_.push_back(std::move(content));
   long index = add(name, owned_.back());
@@ -157,15 +250,20 @@ void ZipArchive::add_deflated(const std::string& name, std::string content) {
     throw archive_failure(archive_, "cannot compress " + name);
 }
 
-void ZipArchive::add_stored(const std::string& name, std::string_view content) {
-  long index = add(name, content);
-  if (zip_set_file_compression(archive_, index, ZIP_CM_STORE, 0) != 0)
-    throw archive_failure(archive_, "cannot store " + name);
+void ZipArchive::add_stored(const std::string& name, std::string_view content) { store(add(name, content), name); }
+
+void ZipArchive::add_stored_file(const std::string& name, const std::filesystem::path& file, std::uint64_t size,
+                                 std::uint32_t crc) {
+  files_.push_back(std::make_unique<FileSource>(file, size, crc));
+  zip_source_t* source = zip_source_function(archive_, &FileSource::callback, files_.back().get());
+  store(add(name, source), name);
 }
 
 void ZipArchive::close() {
   if (zip_close(archive_) != 0) {
     if (sink_->failure) throw SaveError(*sink_->failure);
+    for (const auto& file : files_)
+      if (file->failure) throw DocxError(*file->failure);
     throw archive_failure(archive_, "cannot write the document");
   }
   archive_ = nullptr;
