@@ -135,7 +135,10 @@ struct ZipArchive::FileSource {
   ~FileSource() { zip_error_fini(&error); }
 
   zip_int64_t refuse(const std::string& why) {
-    failure = std::make_unique<DocxError>("'" + path.string() + "' " + why);
+    std::string message = path.string();  // built on the name: GCC 12 warns wrongly at "'" + name
+    message.insert(0, 1, '\'');
+    message += "' " + why;
+    failure = std::make_unique<DocxError>(message);
     zip_error_set(&error, ZIP_ER_READ, 0);
     return -1;
   }
