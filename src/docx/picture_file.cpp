@@ -54,16 +54,6 @@ std::string read_range(std::ifstream& in, std::streamoff from, std::streamsize c
   return bytes;
 }
 
-std::uint32_t file_crc(std::string_view bytes) {
-  uLong crc = crc32(0, nullptr, 0);
-  for (size_t at = 0; at < bytes.size();) {  // zlib takes at most 4 GiB a call
-    uInt part = static_cast<uInt>(std::min<size_t>(bytes.size() - at, 1u << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), part);
-    at += part;
-  }
-  return static_cast<std::uint32_t>(crc);
-}
-
 bool is_chunk_type(std::string_view type) {
   return std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
@@ -149,8 +139,18 @@ Picture read_picture(const std::filesystem::path& path, std::string& buffer) {
                     bytes, bytes.size());
   if (in.bad() || bytes.size() != size) throw unusable(path, "cannot be read");
   if (header->extension == "png" && !png_complete(bytes)) throw unusable(path, "is cut short or damaged");
-  return Picture{.file = path, .file_size = size, .file_crc = file_crc(bytes), .extension = header->extension,
+  return Picture{.file = path, .file_size = size, .file_crc = file_crc_of(bytes), .extension = header->extension,
                  .pixel_width = header->width, .pixel_height = header->height};
+}
+
+std::uint32_t file_crc_of(std::string_view bytes) {
+  uLong crc = crc32(0, nullptr, 0);
+  for (size_t at = 0; at < bytes.size();) {  // zlib takes at most 4 GiB a call
+    uInt part = static_cast<uInt>(std::min<size_t>(bytes.size() - at, 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), part);
+    at += part;
+  }
+  return static_cast<std::uint32_t>(crc);
 }
 
 std::string picture_content_type(const std::string& extension) {

@@ -1,16 +1,17 @@
 #include "docx/zip_archive.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
 
 #include "docx/document.h"
+#include "docx/picture_file.h"
 #include "platform/new_file.h"
 
 namespace clickory::docx {
@@ -124,12 +125,13 @@ struct ZipArchive::Sink {
   std::unique_ptr<SaveError> failure;
 };
 
-// A stored file read again, a piece at a time, while the archive is written. Its bytes must
+// A stored file read again while the archive is written, whole, into a buffer that all of
+// them share (libzip opens one at a time), and handed to libzip from there. Its bytes must
 // be those checked when it was added: a file cut short or changed since makes the save fail
 // rather than put bytes nobody checked into the document.
 struct ZipArchive::FileSource {
-  FileSource(std::filesystem::path file, std::uint64_t file_size, std::uint32_t file_crc)
-      : path(std::move(file)), size(file_size), crc(file_crc), mtime(std::time(nullptr)) {
+  FileSource(std::filesystem::path file, std::uint64_t file_size, std::uint32_t file_crc, std::string& shared)
+      : path(std::move(file)), size(file_size), crc(file_crc), mtime(std::time(nullptr)), buffer(shared) {
     zip_error_init(&error);
   }
   ~FileSource() { zip_error_fini(&error); }
@@ -143,14 +145,22 @@ struct ZipArchive::FileSource {
     return -1;
   }
 
-  zip_int64_t read(char* data, zip_uint64_t length) {
-    const std::uint64_t want = std::min<std::uint64_t>(length, size - done);
-    in.read(data, static_cast<std::streamsize>(want));
-    const auto got = static_cast<std::uint64_t>(in.gcount());
-    running = crc32(running, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(got));
-    done += got;
-    if (got < want || (done == size && running != crc)) return refuse("changed while the document was being written");
-    return static_cast<zip_int64_t>(got);
+  zip_int64_t open() {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return refuse("cannot be opened again to be written");
+    buffer.resize(static_cast<std::size_t>(size));
+    in.read(buffer.data(), static_cast<std::streamsize>(size));
+    buffer.resize(static_cast<std::size_t>(in.gcount()));
+    if (buffer.size() != size || file_crc_of(buffer) != crc) return refuse("changed while the document was being written");
+    done = 0;
+    return 0;
+  }
+
+  zip_int64_t read(void* data, zip_uint64_t length) {
+    const std::uint64_t part = std::min<std::uint64_t>(length, size - done);
+    std::memcpy(data, buffer.data() + done, static_cast<std::size_t>(part));
+    done += part;
+    return static_cast<zip_int64_t>(part);
   }
 
   // The same answer as libzip's own sources of bytes in memory give.
@@ -172,15 +182,10 @@ struct ZipArchive::FileSource {
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
       case ZIP_SOURCE_OPEN:
-        in.open(path, std::ios::binary);
-        if (!in) return refuse("cannot be opened again to be written");
-        done = 0;
-        running = crc32(0, nullptr, 0);
-        return 0;
+        return open();
       case ZIP_SOURCE_READ:
-        return read(static_cast<char*>(data), length);
+        return read(data, length);
       case ZIP_SOURCE_CLOSE:
-        in.close();
         return 0;
       case ZIP_SOURCE_STAT:
         return stat(data);
@@ -202,9 +207,8 @@ struct ZipArchive::FileSource {
   std::uint64_t size;
   std::uint32_t crc;
   time_t mtime;
-  std::ifstream in;
+  std::string& buffer;
   std::uint64_t done = 0;
-  uLong running = 0;
   zip_error_t error;
   std::unique_ptr<DocxError> failure;
 };
@@ -257,7 +261,7 @@ void ZipArchive::add_stored(const std::string& name, std::string_view content) {
 
 void ZipArchive::add_stored_file(const std::string& name, const std::filesystem::path& file, std::uint64_t size,
                                  std::uint32_t crc) {
-  files_.push_back(std::make_unique<FileSource>(file, size, crc));
+  files_.push_back(std::make_unique<FileSource>(file, size, crc, file_buffer_));
   zip_source_t* source = zip_source_function(archive_, &FileSource::callback, files_.back().get());
   store(add(name, source), name);
 }

@@ -46,6 +46,7 @@ class ZipArchive {
   zip* archive_ = nullptr;
   std::deque<std::string> owned_;
   std::vector<std::unique_ptr<FileSource>> files_;
+  std::string file_buffer_;  // the stored file being written
 };
 
 }  // namespace clickory::docx
