@@ -1,5 +1,6 @@
 // One line per measurement: "<name> <median milliseconds> <bytes>", for the same work in
-// every build: a desktop shot with its ring written as PNG, and the Word report of 50 shots.
+// every build: the screen grab alone, a desktop shot with its ring written as PNG, and the
+// Word report of 50 shots.
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "common/rgb_image.h"
 #include "common/utf8_path.h"
 #include "imaging/png_file.h"
+#include "platform/platform.h"
 #include "tracker/screenshot.h"
 #include "util/custom_exporter.h"
 #include "util/screenshot_record.h"
@@ -73,6 +75,14 @@ int main(int argc, char** argv) {
   RgbImage picture = desktop_like_picture();
   double encode = median_ms(15, [&] { imaging::write_png(picture, work / "encoded.png"); });
   std::printf("png %.1f %ju\n", encode, static_cast<std::uintmax_t>(fs::file_size(work / "encoded.png")));
+
+  // The grab alone, through the platform, into the same picture each time as shots do.
+  auto grabber = platform::current()->open_screen_grabber();
+  auto screen = platform::current()->get_virtual_screen();
+  RgbImage grabbed;
+  double grab = median_ms(15, [&] { grabber->grab_into(grabbed, screen.x, screen.y, screen.width, screen.height); });
+  std::printf("grab %.1f %ju\n", grab, static_cast<std::uintmax_t>(grabbed.pixels.size()));
+  grabber.reset();
 
   std::vector<std::string> shots;
   double shot = median_ms(15, [&] {

@@ -34,7 +34,7 @@ Paragraph& Document::add_page_break() {
 
 Paragraph& Document::add_picture(const std::filesystem::path& path, std::int64_t width_emu,
                                  std::int64_t max_height_emu) {
-  Picture picture = read_picture(path);
+  Picture picture = read_picture(path, read_buffer_);
   InlinePicture placed{static_cast<int>(pictures.size()), width_emu,
                        scaled_height(width_emu, picture.pixel_width, picture.pixel_height)};
   // A picture whose written width gives it a height beyond the format's range is no

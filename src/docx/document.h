@@ -27,10 +27,15 @@ struct RgbColour {
   bool operator==(const RgbColour&) const = default;
 };
 
-// A picture file as it goes into the package.
+// A picture as it goes into the package: a file stored as it is, which is read again when
+// the document is saved (so that a long report does not hold every picture in memory), or
+// bytes made here (a picture converted to PNG).
 struct Picture {
-  std::string bytes;         // the file content, stored as it is
-  std::string extension;     // "png", "jpeg", "gif" or "bmp"
+  std::string bytes;            // the bytes made here; empty for a stored file
+  std::filesystem::path file;   // the stored file, when `bytes` is empty
+  std::uint64_t file_size = 0;  // and its size and CRC-32 as checked when it was added:
+  std::uint32_t file_crc = 0;   // saving refuses a file that changed since
+  std::string extension;        // "png", "jpeg", "gif" or "bmp"
   int pixel_width = 0;
   int pixel_height = 0;
 };
@@ -95,6 +100,9 @@ class Document {
   // (adding nothing) when the file is no usable picture.
   Paragraph& add_picture(const std::filesystem::path& path, std::int64_t width_emu,
                          std::int64_t max_height_emu = 0);
+
+ private:
+  std::string read_buffer_;  // each added picture's file, read whole to be checked
 };
 
 constexpr std::int64_t kEmuPerPoint = 12700;

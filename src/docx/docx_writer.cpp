@@ -38,8 +38,13 @@ void fill_package(ZipArchive& zip, const Document& document) {
   zip.add_deflated("word/_rels/document.xml.rels", document_relationships_xml(document));
   zip.add_deflated("word/styles.xml", styles_xml());
   zip.add_deflated("word/settings.xml", settings_xml());
-  for (int i = 0; i < static_cast<int>(document.pictures.size()); ++i)
-    zip.add_stored(media_part_name(document, i), document.pictures[i].bytes);
+  for (int i = 0; i < static_cast<int>(document.pictures.size()); ++i) {
+    const Picture& picture = document.pictures[i];
+    if (picture.file.empty())
+      zip.add_stored(media_part_name(document, i), picture.bytes);
+    else
+      zip.add_stored_file(media_part_name(document, i), picture.file, picture.file_size, picture.file_crc);
+  }
 }
 
 }  // namespace

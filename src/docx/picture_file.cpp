@@ -38,12 +38,19 @@ std::uintmax_t checked_size(const std::filesystem::path& path) {
   return size;
 }
 
-std::string read_range(std::ifstream& in, std::streamoff from, std::streamsize count) {
-  std::string bytes(static_cast<size_t>(count), '\0');
+// Reads up to `count` bytes from `from` into `bytes` at `at`; `bytes` ends after them.
+void read_range_into(std::ifstream& in, std::streamoff from, std::streamsize count, std::string& bytes,
+                     std::size_t at) {
+  bytes.resize(at + static_cast<size_t>(count));
   in.clear();
   in.seekg(from);
-  in.read(bytes.data(), count);
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  in.read(bytes.data() + at, count);
+  bytes.resize(at + static_cast<size_t>(in.gcount()));
+}
+
+std::string read_range(std::ifstream& in, std::streamoff from, std::streamsize count) {
+  std::string bytes;
+  read_range_into(in, from, count, bytes, 0);
   return bytes;
 }
 
@@ -107,7 +114,8 @@ Picture converted_to_png(const std::filesystem::path& path, std::string_view hea
     if (imaging::exceeds_picture_limit(size))
       throw unusable(path, "cannot be used: " + imaging::picture_limit_reason(size));
     RgbImage pixels = imaging::read_rgb(path);
-    return Picture{imaging::encode_png(pixels), "png", pixels.width, pixels.height};
+    return Picture{.bytes = imaging::encode_png(pixels), .extension = "png", .pixel_width = pixels.width,
+                   .pixel_height = pixels.height};
   } catch (const imaging::ImageError& e) {
     throw unusable(path, std::string("cannot be read as a picture: ") + e.what());
   }
@@ -115,18 +123,34 @@ Picture converted_to_png(const std::filesystem::path& path, std::string_view hea
 
 }  // namespace
 
-Picture read_picture(const std::filesystem::path& path) {
+Picture read_picture(const std::filesystem::path& path, std::string& buffer) {
   std::uintmax_t size = checked_size(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw unusable(path, "cannot be opened");
-  std::string head = read_range(in, 0, kHeaderBytes);
-  auto header = read_picture_header(head);
-  if (!header) return converted_to_png(path, head);
-  if (!looks_complete(in, head, size, *header)) throw unusable(path, "is cut short or damaged");
-  std::string bytes = read_range(in, 0, static_cast<std::streamsize>(size));
+  // The header's bytes are the file's first: a file no larger is read only once, and a
+  // larger one gets the rest behind them.
+  std::string& bytes = buffer;
+  read_range_into(in, 0, static_cast<std::streamsize>(std::min<std::uintmax_t>(size, kHeaderBytes)), bytes, 0);
+  auto header = read_picture_header(bytes);
+  if (!header) return converted_to_png(path, bytes);
+  if (!looks_complete(in, bytes, size, *header)) throw unusable(path, "is cut short or damaged");
+  if (bytes.size() < size)
+    read_range_into(in, static_cast<std::streamoff>(bytes.size()), static_cast<std::streamsize>(size - bytes.size()),
+                    bytes, bytes.size());
   if (in.bad() || bytes.size() != size) throw unusable(path, "cannot be read");
   if (header->extension == "png" && !png_complete(bytes)) throw unusable(path, "is cut short or damaged");
-  return Picture{std::move(bytes), header->extension, header->width, header->height};
+  return Picture{.file = path, .file_size = size, .file_crc = file_crc_of(bytes), .extension = header->extension,
+                 .pixel_width = header->width, .pixel_height = header->height};
+}
+
+std::uint32_t file_crc_of(std::string_view bytes) {
+  uLong crc = crc32(0, nullptr, 0);
+  for (size_t at = 0; at < bytes.size();) {  // zlib takes at most 4 GiB a call
+    uInt part = static_cast<uInt>(std::min<size_t>(bytes.size() - at, 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), part);
+    at += part;
+  }
+  return static_cast<std::uint32_t>(crc);
 }
 
 std::string picture_content_type(const std::string& extension) {

@@ -98,6 +98,11 @@ class ScreenGrabber {
   virtual ~ScreenGrabber() = default;
   // Grabs the rectangle (virtual-screen coordinates) as RGB; raises PlatformError on failure.
   virtual RgbImage grab(int left, int top, int width, int height) = 0;
+  // The same into `picture`, whose pixel memory a backend may use again: where freed memory
+  // goes back to the system at once, a screen's worth of fresh pages costs more than the grab.
+  virtual void grab_into(RgbImage& picture, int left, int top, int width, int height) {
+    picture = grab(left, top, width, height);
+  }
 };
 
 class Platform {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/console.h"
@@ -111,12 +112,32 @@ std::optional<Rect> _clamp_to_virtual(int l, int t, int r, int b) {
   return c;
 }
 
+namespace {
+
+// The pixels of the last written shot, handed to the next grab to fill (see
+// ScreenGrabber::grab_into).
+std::mutex spare_mutex;
+RgbImage spare_picture;
+
+RgbImage take_spare_picture() {
+  std::lock_guard lock(spare_mutex);
+  return std::exchange(spare_picture, RgbImage{});
+}
+
+void keep_spare_picture(RgbImage picture) {
+  std::lock_guard lock(spare_mutex);
+  spare_picture = std::move(picture);
+}
+
+}  // namespace
+
 std::optional<Grab> _grab_rect(int l, int t, int r, int b) {
   auto clamped = _clamp_to_virtual(l, t, r, b);
   if (!clamped) return std::nullopt;
   auto grabber = platform::current()->open_screen_grabber();
   Grab g;
-  g.picture = grabber->grab(clamped->left, clamped->top, clamped->width(), clamped->height());
+  g.picture = take_spare_picture();
+  grabber->grab_into(g.picture, clamped->left, clamped->top, clamped->width(), clamped->height());
   g.origin_x = clamped->left;
   g.origin_y = clamped->top;
   return g;
@@ -200,6 +221,7 @@ std::optional<std::string> take_screenshot_and_highlight(std::optional<int> x, s
     draw_marker_if_enabled(*grab, marker_centre(x, y, *grab), radius);
     fs::path path = CaptureSettings::instance().capture_dir() / screenshot_file_name(clock()->now());
     imaging::write_png(grab->picture, path);
+    keep_spare_picture(std::move(grab->picture));
     console::line("[SCREENSHOT] Saved: " + path.string());
     return utf8_of(path);
   } catch (const std::exception& e) {

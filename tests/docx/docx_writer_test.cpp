@@ -183,8 +183,7 @@ TEST_F(DocxPackage, PicturesKeepTheirAspectRatioAndStoredBytes) {
   testing::write_solid_png(dir / "d.jpg", 64, 48, 200, 10, 10);
   Document doc;
   for (const char* name : {"a.png", "b.bmp", "c.webp", "d.jpg"}) doc.add_picture(dir / name, 6 * kEmuPerInch);
-  EXPECT_EQ(doc.pictures[0].bytes, testing::read_bytes(dir / "a.png"));  // stored as it was
-  EXPECT_EQ(doc.pictures[2].extension, "png");                           // WebP converted
+  EXPECT_EQ(doc.pictures[2].extension, "png");  // WebP converted
   save_docx(doc, dir / "p.docx");
 
   auto d = read_docx(dir / "p.docx");
@@ -200,6 +199,39 @@ TEST_F(DocxPackage, PicturesKeepTheirAspectRatioAndStoredBytes) {
   if (!listing.empty()) {
     EXPECT_NE(listing.find("Stored"), std::string::npos);
     EXPECT_NE(listing.find("Defl"), std::string::npos);
+    // Stored as it was, byte for byte.
+    EXPECT_EQ(testing::run_program({"unzip", "-p", testing::host_path(dir / "p.docx"), "word/media/image1.png"}),
+              testing::read_bytes(dir / "a.png"));
+  }
+}
+
+// A picture file is read again when the document is written: one that changed after it was
+// checked fails the save by name, and the earlier document stays.
+TEST_F(DocxPackage, PictureChangedBeforeSavingFailsTheSave) {
+  struct ChangeCase {
+    const char* what;
+    std::string (*changed)(const std::string& bytes);
+  };
+  const ChangeCase cases[] = {
+      {"cut short", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+      {"same size, other bytes", [](const std::string& b) { std::string c = b; c[c.size() / 2] ^= 0x5A; return c; }},
+  };
+  for (const auto& c : cases) {
+    testing::write_solid_png(dir / "shot.png", 64, 32, 10, 20, 30);
+    Document doc;
+    doc.add_picture(dir / "shot.png", 6 * kEmuPerInch);
+    save_docx(Document{}, dir / "keep.docx");
+    std::string before = testing::read_bytes(dir / "keep.docx");
+    testing::write_bytes(dir / "shot.png", c.changed(testing::read_bytes(dir / "shot.png")));
+    try {
+      save_docx(doc, dir / "keep.docx");
+      ADD_FAILURE() << c.what << ": saved";
+    } catch (const DocxError& e) {
+      EXPECT_NE(std::string(e.what()).find("shot.png' changed while the document was being written"), std::string::npos)
+          << c.what << ": " << e.what();
+    }
+    EXPECT_EQ(testing::read_bytes(dir / "keep.docx"), before) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.what;
   }
 }
 

@@ -482,6 +482,23 @@ void screen_grab_pixels(Platform& p) {
   RgbImage inner = grabber->grab(310, 205, 20, 10);
   CHECK_EQ(inner.width, 20);
   CHECK(all_pixels(inner, a));
+
+  // A rectangle as wide as the screen is copied in strips of about 50 rows: the rows on
+  // either side of each strip's edge (and of the windows' edge) land in place, and a picture
+  // handed in again, larger than the next grab, is refilled at the next grab's size.
+  RgbImage wide;
+  grabber->grab_into(wide, 0, 200, 1280, 120);
+  CHECK_EQ(wide.width, 1280);
+  CHECK_EQ(wide.height, 120);
+  for (int row : {0, 49, 50, 51, 52, 59}) {
+    CHECK(same_colour(wide, 300, row, a));
+    CHECK(same_colour(wide, 459, row, b));
+  }
+  for (int row : {60, 101, 102, 103, 119}) CHECK(same_colour(wide, 379, row, c));
+  grabber->grab_into(wide, 310, 205, 20, 10);
+  CHECK_EQ(wide.width, 20);
+  CHECK_EQ(wide.pixels.size(), static_cast<size_t>(20 * 10 * 3));
+  CHECK(all_pixels(wide, a));
   CHECK_THROWS(PlatformError, grabber->grab(0, 0, 0, 10));
   CHECK_THROWS(PlatformError, grabber->grab(0, 0, 10, -1));
 }

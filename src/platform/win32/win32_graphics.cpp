@@ -1,5 +1,6 @@
 #include "platform/win32/win32_graphics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,18 +11,26 @@
 namespace clickory::platform::win32 {
 namespace {
 
-// Rows of 4-byte blue, green, red, unused pixels, top row first, become RGB.
-RgbImage from_bgrx(const std::uint8_t* bgrx, int width, int height) {
-  RgbImage image(width, height);
-  const size_t count = static_cast<size_t>(width) * height;
-  std::uint8_t* out = image.pixels.data();
+// Rows of 4-byte blue, green, red, unused pixels, top row first, become RGB rows.
+void bgrx_to_rgb(const std::uint8_t* bgrx, std::uint8_t* out, size_t count) {
   for (size_t i = 0; i < count; ++i, bgrx += 4, out += 3) {
     out[0] = bgrx[2];
     out[1] = bgrx[1];
     out[2] = bgrx[0];
   }
+}
+
+RgbImage from_bgrx(const std::uint8_t* bgrx, int width, int height) {
+  RgbImage image(width, height);
+  bgrx_to_rgb(bgrx, image.pixels.data(), static_cast<size_t>(width) * height);
   return image;
 }
+
+// The most bytes one copy from the screen may carry. Each copy passes through buffers that
+// Windows (and Wine) allocate for it; above about half a megabyte these are fresh pages from
+// the system every time, and filling them costs more than the copy itself. Strips below
+// that reuse the heap's memory, and the section they land in stays small too.
+constexpr size_t kStripBytes = 256 * 1024;
 
 class ScreenDcGrabber : public ScreenGrabber {
  public:
@@ -30,26 +39,40 @@ class ScreenDcGrabber : public ScreenGrabber {
   }
 
   RgbImage grab(int left, int top, int width, int height) override {
+    RgbImage picture;
+    grab_into(picture, left, top, width, height);
+    return picture;
+  }
+
+  void grab_into(RgbImage& picture, int left, int top, int width, int height) override {
     if (width <= 0 || height <= 0) {
       throw PlatformError("cannot grab an empty rectangle of " + std::to_string(width) + "x" +
                           std::to_string(height));
     }
+    const int strip_rows = static_cast<int>(std::clamp<size_t>(kStripBytes / (static_cast<size_t>(width) * 4), 1,
+                                                               static_cast<size_t>(height)));
     MemoryDc memory(screen_.get());
     if (!memory) throw PlatformError(last_error_text("CreateCompatibleDC failed"));
     void* bits = nullptr;
-    GdiBitmap section(CreateDIBSection(screen_.get(), top_down_bgrx(width, height), DIB_RGB_COLORS,
+    GdiBitmap section(CreateDIBSection(screen_.get(), top_down_bgrx(width, strip_rows), DIB_RGB_COLORS,
                                        &bits, nullptr, 0));
     if (!section || !bits) throw PlatformError(last_error_text("CreateDIBSection failed"));
     Selection selected(memory.get(), section.get());
     if (!selected.ok()) throw PlatformError(last_error_text("SelectObject failed"));
-    // The screen context's origin is the primary monitor's corner, as in virtual-screen
-    // coordinates, so the rectangle is copied as given (negative positions included).
-    if (!BitBlt(memory.get(), 0, 0, width, height, screen_.get(), left, top,
-                SRCCOPY | CAPTUREBLT)) {
-      throw PlatformError(last_error_text("BitBlt from the screen failed"));
+    // Every pixel is written below: the memory is only sized, not cleared.
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; y += strip_rows) {
+      const int rows = std::min(strip_rows, height - y);
+      // The screen context's origin is the primary monitor's corner, as in virtual-screen
+      // coordinates, so the rectangle is copied as given (negative positions included).
+      if (!BitBlt(memory.get(), 0, 0, width, rows, screen_.get(), left, top + y, SRCCOPY | CAPTUREBLT)) {
+        throw PlatformError(last_error_text("BitBlt from the screen failed"));
+      }
+      GdiFlush();
+      bgrx_to_rgb(static_cast<const std::uint8_t*>(bits), picture.at(0, y), static_cast<size_t>(width) * rows);
     }
-    GdiFlush();
-    return from_bgrx(static_cast<const std::uint8_t*>(bits), width, height);
   }
 
  private:
