@@ -52,7 +52,10 @@ void into_word_report() {
   } catch (const docx::DocxError&) {
     return;  // refused with a reason: what the report writes in the picture's place
   }
-  if (doc.pictures.size() != 1 || doc.pictures[0].bytes.empty()) fail("an accepted picture holds no bytes");
+  if (doc.pictures.size() != 1) fail("an accepted picture is missing");
+  const docx::Picture& taken = doc.pictures[0];
+  if (taken.bytes.empty() && (taken.file.empty() || taken.file_size == 0))
+    fail("an accepted picture holds no bytes and names no stored file");
   docx::save_docx(doc, fuzz::scratch_dir() / "report.docx");
 }
 
