@@ -151,6 +151,15 @@ class Platform {
     throw PlatformError("this platform cannot tell the window under a point");
   }
 
+  // True when `window` is a pop-up of `owner`'s program (an open menu, a drop-down list):
+  // shown above the program's windows for a moment, without a frame and without taking the
+  // focus. Never raises; false when either window is gone or the system cannot tell.
+  virtual bool is_popup_of(WindowHandle window, WindowHandle owner) {
+    (void)window;
+    (void)owner;
+    return false;
+  }
+
   // The accessible element under the virtual-screen point inside the top-level window, read
   // within `timeout`; nothing when nothing is known (no accessibility service, a program
   // that offers none, no answer in time, the window gone). Never raises and never waits

@@ -144,10 +144,14 @@ bool wait_for(const std::function<bool()>& predicate, std::chrono::milliseconds 
 }
 
 void click_at(int x, int y, unsigned int button) {
+  button_at(x, y, button, true);
+  button_at(x, y, button, false);
+}
+
+void button_at(int x, int y, unsigned int button, bool pressed) {
   InputConnection c;
   XTestFakeMotionEvent(c.d, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(c.d, button, True, CurrentTime);
-  XTestFakeButtonEvent(c.d, button, False, CurrentTime);
+  XTestFakeButtonEvent(c.d, button, pressed, CurrentTime);
   XSync(c.d, False);
 }
 

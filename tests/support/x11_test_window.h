@@ -49,6 +49,8 @@ bool wait_for(const std::function<bool()>& predicate,
 // Moves the pointer to root (x, y) and presses and releases `button` (1 left, 2 middle,
 // 3 right) through XTEST; returns once the server has processed both.
 void click_at(int x, int y, unsigned int button = 1);
+// Moves the pointer there and presses (or releases) the button only.
+void button_at(int x, int y, unsigned int button, bool pressed);
 // Presses and releases a key given by its keysym name ("a", "Return", "F1"); with `shift`
 // held when asked.
 void press_key(const std::string& keysym_name, bool shift = false);

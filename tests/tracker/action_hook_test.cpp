@@ -21,6 +21,9 @@ class ActionHookTest : public clickory::testing::FakeCaptureTest {
     cover = fake->add_window({.title = "Cover", .rect = {0, 0, 250, 150}});
     target = fake->add_window({.title = "Target", .rect = {10, 10, 210, 110}});
     other = fake->add_window({.title = "Other", .rect = {300, 300, 400, 400}});
+    // Open menus: one of the target's program over its lower edge, one of another program.
+    menu = fake->add_window({.title = "", .rect = {100, 90, 180, 200}, .popup_of = target});
+    other_menu = fake->add_window({.title = "", .rect = {300, 400, 380, 500}, .popup_of = other});
     fake->set_foreground(target);
   }
   // Presses without threads: the hook's own handler, shots delayed by the manual clock.
@@ -39,7 +42,7 @@ class ActionHookTest : public clickory::testing::FakeCaptureTest {
   }
   size_t mouse_lines() const { return console->lines_starting("[MOUSE] ").size(); }
 
-  platform::WindowHandle cover = 0, target = 0, other = 0;
+  platform::WindowHandle cover = 0, target = 0, other = 0, menu = 0, other_menu = 0;
   WallTime start = std::chrono::system_clock::now() + std::chrono::hours(1);
 };
 
@@ -90,13 +93,15 @@ struct LandingCase {
 
 class PressLanding : public ActionHookTest, public ::testing::WithParamInterface<LandingCase> {};
 
-// A press counts where it lands: the focus at the press does not matter.
-TEST_P(PressLanding, CountsWhenTheTopLevelWindowUnderThePressIsTheTarget) {
+// A press counts where it lands: the focus at the press does not matter, except in a menu,
+// which stands for the window that has the focus.
+TEST_P(PressLanding, CountsWhenTheTopLevelWindowUnderThePressIsTheTargetOrItsOpenMenu) {
   const LandingCase& c = GetParam();
   auto named = [&](std::string name) -> std::optional<platform::WindowHandle> {
     if (name == "target") return target;
     if (name == "other") return other;
     if (name == "cover") return cover;
+    if (name == "menu") return menu;
     return std::nullopt;
   };
   fake->set_foreground(named(c.foreground));
@@ -115,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         LandingCase{"InTheTargetsFrameWithNoFocusAnywhere", "none", "target", 11, 11, true},
         LandingCase{"OnAWindowThatNeverTakesTheFocus", "target", "target", 350, 350, false},
         LandingCase{"OnAWindowStackedAboveTheTarget", "target", "cover", 50, 50, false},
-        LandingCase{"OnTheBareDesktop", "target", "target", 1000, 800, false}),
+        LandingCase{"OnTheBareDesktop", "target", "target", 1000, 800, false},
+        LandingCase{"OnTheTargetsOpenMenu", "target", "menu", 150, 150, true},
+        LandingCase{"OnTheTargetsMenuWhileAnotherWindowHasTheFocus", "other", "menu", 150, 150, false},
+        LandingCase{"OnAnotherProgramsMenu", "other", "other", 350, 450, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActionHookTest, FailedWindowAtPointQueryWarnsAndCountsAsOutside) {

@@ -94,6 +94,9 @@ struct PressCase {
   unsigned int button;
   bool twice;
   std::string expected;
+  // Held down until the caption is known, as a hand holds a button for a moment: an
+  // open menu closes as soon as its item is let go.
+  bool held = false;
 };
 
 class CaptionDesktop : public ::testing::Test {
@@ -156,10 +159,14 @@ class CaptionDesktop : public ::testing::Test {
   }
 
   // Presses at (x, y) and gives the caption of the shot it made.
-  std::string caption_of_press(int x, int y, unsigned int button, bool twice) {
+  std::string caption_of_press(int x, int y, unsigned int button, bool twice, bool held = false) {
     size_t before = saved_paths(console).size();
-    click_at(x, y, button);
-    if (twice) click_at(x, y, button);
+    if (held) {
+      button_at(x, y, button, true);
+    } else {
+      click_at(x, y, button);
+      if (twice) click_at(x, y, button);
+    }
     EXPECT_TRUE(console.wait_until(
         [&](const std::vector<std::string>& lines) {
           return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -168,6 +175,7 @@ class CaptionDesktop : public ::testing::Test {
         },
         10s));
     EXPECT_TRUE(hook->step_captions->wait_idle(10s));
+    if (held) button_at(x, y, button, false);
     auto paths = saved_paths(console);
     if (paths.size() <= before) return "<no shot>";
     return sidecar_text(paths.back());
@@ -177,7 +185,7 @@ class CaptionDesktop : public ::testing::Test {
     follow(p);
     for (const auto& c : table) {
       auto [x, y] = where(p, c.element);
-      EXPECT_EQ(caption_of_press(x, y, c.button, c.twice), c.expected) << c.element;
+      EXPECT_EQ(caption_of_press(x, y, c.button, c.twice, c.held), c.expected) << c.element;
       if (c.button == 3) press_key("Escape");  // a context menu would take the next press
     }
   }
@@ -202,6 +210,9 @@ TEST_F(CaptionDesktop, QtWidgetsAreNamedAndTheReportCarriesTheCaptions) {
       {"Password", 1, false, "Left click on a password field in 'Caption Target'"},
       {"Apply", 1, false, "Left click on 'Apply' (button) in dialog 'Preferences' in 'Caption Target'"},
       {"File", 1, false, "Left click on 'File' (menu item) in 'Caption Target'"},
+      // Qt leaves its open menus out of what it tells: the plain caption, never the
+      // button below the menu.
+      {"Save As…", 1, false, "Left click in 'Caption Target'", true},
   };
   expect_captions(qt, table);
   press_key("Escape");  // closes the menu the last press opened
@@ -223,6 +234,9 @@ TEST_F(CaptionDesktop, GtkWidgetsAreNamed) {
                            {"Open", 1, false, "Left click on 'Open' (button) in 'GTK Target'"},
                            {"Remember me", 1, false, "Left click on 'Remember me' (check box) in 'GTK Target'"},
                            {"Password", 1, false, "Left click on a password field in 'GTK Target'"},
+                           {"File", 1, false, "Left click on 'File' (menu) in 'GTK Target'"},
+                           {"Save As…", 1, false, "Left click on 'Save As…' (menu item) in menu 'File' in 'GTK Target'",
+                            true},
                        });
 }
 

@@ -276,6 +276,12 @@ std::optional<WindowHandle> FakePlatform::top_level_window_at(int x, int y) {
   return std::nullopt;
 }
 
+bool FakePlatform::is_popup_of(WindowHandle window, WindowHandle owner) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  return it != windows_.end() && windows_.count(owner) && it->second.popup_of == owner;
+}
+
 void FakePlatform::restore_window(WindowHandle hwnd) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(hwnd);

@@ -19,6 +19,7 @@ struct FakeWindow {
   std::optional<RgbImage> printed;  // what print_window gives; nothing means failure
   bool rect_fails = false;
   bool minimised = false;  // shown off the desktop, as Windows reports minimised windows
+  std::optional<WindowHandle> popup_of;  // an open menu or list of that window's program
 };
 
 class FakePlatform : public Platform {
@@ -75,6 +76,7 @@ class FakePlatform : public Platform {
   std::optional<ProcessId> get_parent_process_id(ProcessId pid) override;
   // The topmost shown window whose rectangle holds the point; nothing off the virtual screen.
   std::optional<WindowHandle> top_level_window_at(int x, int y) override;
+  bool is_popup_of(WindowHandle window, WindowHandle owner) override;
   void restore_window(WindowHandle hwnd) override;
   void activate_window(WindowHandle hwnd) override;
   std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,

@@ -192,6 +192,18 @@ class Win32Platform : public Platform {
     return from_hwnd(root);
   }
 
+  bool is_popup_of(WindowHandle window, WindowHandle owner) override {
+    HWND popup = to_hwnd(window);
+    if (window == owner || !IsWindow(popup) || !IsWindow(to_hwnd(owner))) return false;
+    // Menus (#32768), drop-down lists and the like: a pop-up with no caption of its own.
+    LONG_PTR style = GetWindowLongPtrW(popup, GWL_STYLE);
+    if (!(style & WS_POPUP) || (style & WS_CAPTION) == WS_CAPTION) return false;
+    DWORD popup_pid = 0, owner_pid = 0;
+    GetWindowThreadProcessId(popup, &popup_pid);
+    GetWindowThreadProcessId(to_hwnd(owner), &owner_pid);
+    return popup_pid != 0 && popup_pid == owner_pid;
+  }
+
   std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,
                                                           std::chrono::milliseconds timeout) override {
     (void)hwnd;  // the press already landed in it; the object under the point answers

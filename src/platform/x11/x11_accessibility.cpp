@@ -33,6 +33,8 @@ constexpr int MAX_PENDING_EVENTS = 10000;
   X(atspi_component_get_accessible_at_point) X(atspi_component_get_extents)                      \
   X(atspi_accessible_get_name) X(atspi_accessible_get_role) X(atspi_accessible_get_role_name)    \
   X(atspi_accessible_get_parent) X(atspi_accessible_get_state_set) X(atspi_state_set_contains)   \
+  X(atspi_accessible_get_collection_iface) X(atspi_collection_get_matches) X(atspi_match_rule_new) \
+  X(atspi_state_set_new) X(g_array_new) X(g_array_append_vals) X(g_array_free)                   \
   X(g_free) X(g_object_ref) X(g_object_unref) X(g_error_free) X(g_main_context_new) X(g_main_context_iteration) \
   X(g_main_context_push_thread_default)
 
@@ -267,6 +269,40 @@ Ref<AtspiAccessible> innermost_at(const Atspi& a, AtspiAccessible* start, int x,
   return found;
 }
 
+// The item of an open menu under the point. Menus that a program shows as windows of their
+// own are not always below the window in the tree where the point lies (GTK hangs them from
+// their menu bar item), so the showing menu items are asked for in one go and the innermost
+// one holding the point is taken. Nothing when the program cannot be searched that way.
+Ref<AtspiAccessible> open_menu_item_at(const Atspi& a, AtspiAccessible* window, int x, int y) {
+  Ref<AtspiAccessible> found(a, nullptr);
+  Ref<AtspiCollection> collection(a, a.atspi_accessible_get_collection_iface(window));
+  if (!collection) return found;
+  GArray* states = a.g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+  AtspiStateType showing = ATSPI_STATE_SHOWING;
+  a.g_array_append_vals(states, &showing, 1);
+  Ref<AtspiStateSet> state_set(a, a.atspi_state_set_new(states));
+  a.g_array_free(states, TRUE);
+  GArray* roles = a.g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+  for (AtspiRole role : {ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM, ATSPI_ROLE_MENU})
+    a.g_array_append_vals(roles, &role, 1);
+  Ref<AtspiMatchRule> rule(a, a.atspi_match_rule_new(state_set.get(), ATSPI_Collection_MATCH_ALL, nullptr,
+                                                      ATSPI_Collection_MATCH_NONE, roles, ATSPI_Collection_MATCH_ANY,
+                                                      nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+  a.g_array_free(roles, TRUE);
+  if (!rule) return found;
+  GError* error = nullptr;
+  GArray* matches = a.atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                   0, TRUE, &error);
+  if (failed(a, error) || !matches) return found;
+  // Canonical order lists a menu before its items: from the end, the innermost comes first.
+  for (guint i = matches->len; i-- > 0;) {
+    Ref<AtspiAccessible> item(a, g_array_index(matches, AtspiAccessible*, i));
+    if (!found && contains(a, item.get(), x, y)) found = std::move(item);
+  }
+  a.g_array_free(matches, TRUE);
+  return found;
+}
+
 std::vector<AccessibleAncestor> named_ancestors(const Atspi& a, AtspiAccessible* element,
                                                 AtspiAccessible* window) {
   std::vector<AccessibleAncestor> ancestors;
@@ -293,7 +329,7 @@ std::optional<AccessibleElement> describe(const Atspi& a, AtspiAccessible* eleme
 }
 
 std::optional<AccessibleElement> query(ProcessId pid, const std::string& title, int x, int y,
-                                       int timeout_ms) {
+                                       bool in_popup, int timeout_ms) {
   const Atspi* a = session(timeout_ms);
   if (!a) return std::nullopt;
   // Handles what the programs reported since the last query (name and child changes), so
@@ -307,6 +343,14 @@ std::optional<AccessibleElement> query(ProcessId pid, const std::string& title, 
     known_applications().erase(pid);
     return std::nullopt;
   }
+  GError* error = nullptr;
+  AtspiRole role = a->atspi_accessible_get_role(window.get(), &error);
+  if (in_popup && (failed(*a, error) || (role != ATSPI_ROLE_MENU && role != ATSPI_ROLE_POPUP_MENU))) {
+    // Whatever lies in the window below the menu is not what was pressed.
+    auto item = open_menu_item_at(*a, window.get(), x, y);
+    if (!item) return std::nullopt;
+    return describe(*a, item.get(), window.get());
+  }
   auto element = innermost_at(*a, window.get(), x, y);
   return describe(*a, element ? element.get() : window.get(), window.get());
 }
@@ -314,14 +358,14 @@ std::optional<AccessibleElement> query(ProcessId pid, const std::string& title, 
 }  // namespace
 
 std::optional<AccessibleElement> accessible_element_of_process(ProcessId pid, const std::string& title,
-                                                               int x, int y,
+                                                               int x, int y, bool in_popup,
                                                                std::chrono::milliseconds timeout) {
   // Never destroyed: its thread may be waiting on a program while the process exits.
   static BoundedWorker* worker = new BoundedWorker();
   auto deadline = BoundedWorker::Clock::now() + timeout;
   int timeout_ms = static_cast<int>(std::max<long long>(timeout.count(), 1));
   return worker->run<AccessibleElement>(
-      deadline, [=] { return query(pid, title, x, y, timeout_ms); });
+      deadline, [=] { return query(pid, title, x, y, in_popup, timeout_ms); });
 }
 
 }  // namespace clickory::platform::x11

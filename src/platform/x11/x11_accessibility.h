@@ -12,9 +12,10 @@ namespace clickory::platform::x11 {
 // The element of process `pid` under the root point (x, y), in its top-level window titled
 // `title` where it has several. libatspi is loaded on the first call and only ever used on
 // one thread of its own; nothing when the library, the bus or the program gives no answer
-// within `timeout`.
+// within `timeout`. `in_popup` says the point lies in an open menu of the program: then only
+// a menu item holding the point is an answer, never what lies below the menu.
 std::optional<AccessibleElement> accessible_element_of_process(ProcessId pid, const std::string& title,
-                                                               int x, int y,
+                                                               int x, int y, bool in_popup,
                                                                std::chrono::milliseconds timeout);
 
 }  // namespace clickory::platform::x11

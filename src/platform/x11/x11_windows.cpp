@@ -48,7 +48,8 @@ Atoms::Atoms(Display* d)
       net_wm_state_hidden(intern(d, "_NET_WM_STATE_HIDDEN")),
       net_wm_state_skip_taskbar(intern(d, "_NET_WM_STATE_SKIP_TASKBAR")),
       net_supporting_wm_check(intern(d, "_NET_SUPPORTING_WM_CHECK")),
-      wm_state(intern(d, "WM_STATE")) {
+      wm_state(intern(d, "WM_STATE")),
+      wm_transient_for(intern(d, "WM_TRANSIENT_FOR")) {
   for (const char* type :
        {"_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
         "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_SPLASH",
@@ -249,6 +250,16 @@ std::optional<ProcessId> window_pid(Desktop& d, Window w) {
   auto pid = read_longs(d, w, d.atoms.net_wm_pid, XA_CARDINAL);
   if (pid.empty() || pid[0] == 0) return std::nullopt;
   return static_cast<ProcessId>(pid[0]);
+}
+
+bool popup_of(Desktop& d, Window w, Window owner) {
+  if (w == owner) return false;
+  auto a = attributes(d, w);
+  if (!a || !a->override_redirect) return false;
+  auto transient_for = read_longs(d, w, d.atoms.wm_transient_for, XA_WINDOW);
+  if (!transient_for.empty() && transient_for[0] == owner) return true;
+  auto pid = window_pid(d, w);
+  return pid && pid == window_pid(d, owner);
 }
 
 void send_client_message(Desktop& d, Window w, Atom type, long a0, long a1, long a2, long a3) {

@@ -16,7 +16,7 @@ namespace clickory::platform::x11 {
 struct Atoms {
   Atom net_client_list, net_client_list_stacking, net_active_window, net_wm_name, utf8_string,
       net_frame_extents, net_wm_pid, net_wm_window_type, net_wm_state, net_wm_state_hidden,
-      net_wm_state_skip_taskbar, net_supporting_wm_check, wm_state;
+      net_wm_state_skip_taskbar, net_supporting_wm_check, wm_state, wm_transient_for;
   std::vector<Atom> tool_types;  // window types that mark a tool window
   explicit Atoms(Display* d);
 };
@@ -45,6 +45,9 @@ std::optional<Window> active_window(Desktop& d);
 std::optional<Rect> frame_rect(Desktop& d, Window w);
 bool tool_window(Desktop& d, Window w);
 std::optional<ProcessId> window_pid(Desktop& d, Window w);
+// An override-redirect window (a menu, a drop-down list) shown by the owner's program: it
+// names the owner as the window it stands for, or carries the same process id.
+bool popup_of(Desktop& d, Window w, Window owner);
 // The root's child that holds the window (the frame under a reparenting manager).
 std::optional<Window> top_level_of(Desktop& d, Window w);
 // The managed client inside a frame (or the window itself when it is one).
