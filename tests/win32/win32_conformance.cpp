@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_accessibility.h"
 
 // The small services beside the interface, where this tree has them.
 #if __has_include("platform/file_times.h") && __has_include("platform/dynamic_library.h") && \
@@ -76,6 +77,12 @@ std::string describe(const Rect& r) {
          std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
 }
 std::string describe(const std::optional<Rect>& r) { return r ? describe(*r) : "nothing"; }
+std::string describe(const std::optional<AccessibleElement>& e) {
+  if (!e) return "nothing";
+  std::string text = "\"" + e->name + "\" (" + e->role + ")" + (e->is_password ? " password" : "");
+  for (const AccessibleAncestor& a : e->ancestors) text += " in \"" + a.name + "\" (" + a.role + ")";
+  return text;
+}
 std::string describe(const std::optional<WindowHandle>& h) {
   return h ? std::to_string(*h) : "nothing";
 }
@@ -699,14 +706,15 @@ void top_level_window_at_a_point(Platform& p) {
   }
 }
 
-// What the accessibility interfaces tell about standard controls and a menu bar. The window
-// belongs to this thread, which must keep handling messages while the query runs: the
-// element is asked through them.
-std::optional<AccessibleElement> element_at(Platform& p, WindowHandle hwnd, int x, int y) {
+// What the accessibility interfaces tell about standard controls and a menu bar, through UI
+// Automation with MSAA where it gives nothing, and through each alone. The window belongs to
+// this thread, which must keep handling messages while the query runs: the element is asked
+// through them.
+std::optional<AccessibleElement> element_at(const std::function<std::optional<AccessibleElement>()>& ask) {
   std::optional<AccessibleElement> element;
   std::atomic<bool> done{false};
   std::thread query([&] {
-    element = p.accessible_element_at(hwnd, x, y, 2000ms);
+    element = ask();
     done = true;
   });
   pump_until([&] { return done.load(); }, 5000ms);
@@ -731,17 +739,48 @@ void accessible_element_at_a_point(Platform& p) {
   GetWindowRect(button, &b);
   GetWindowRect(password, &e);
   GetMenuItemRect(target.hwnd(), bar, 0, &item);
-  auto saved = element_at(p, target.handle(), (b.left + b.right) / 2, (b.top + b.bottom) / 2);
-  std::printf("  button: %s (%s)\n", saved ? saved->name.c_str() : "-", saved ? saved->role.c_str() : "-");
-  CHECK(saved && saved->name == "Save" && saved->role != "window");
-  auto secret = element_at(p, target.handle(), (e.left + e.right) / 2, (e.top + e.bottom) / 2);
-  std::printf("  password: %s (%s)\n", secret ? secret->name.c_str() : "-", secret ? secret->role.c_str() : "-");
-  CHECK(secret && secret->is_password && secret->name.find("hunter2") == std::string::npos);
-  auto menu = element_at(p, target.handle(), (item.left + item.right) / 2, (item.top + item.bottom) / 2);
-  std::printf("  menu bar: %s (%s)\n", menu ? menu->name.c_str() : "-", menu ? menu->role.c_str() : "-");
-  // Wine's Active Accessibility does not cover menu bars; where the system does, the item
-  // must be named as such.
-  CHECK(!menu || menu->name.empty() || (menu->name == "File" && menu->role == "menu item"));
+  using Answer = std::optional<AccessibleElement>;
+  // Never the top-level window among the ancestors: its caption tells about it already.
+  auto below_window = [](const Answer& a) {
+    return std::none_of(a->ancestors.begin(), a->ancestors.end(),
+                        [](const AccessibleAncestor& x) { return x.name == "Clickory - captions"; });
+  };
+  struct Probe {
+    const char* what;
+    RECT where;
+    std::function<bool(const Answer&)> holds;
+  };
+  const Probe probes[] = {
+      {"button", b,
+       [&](const Answer& a) {
+         return a && a->name == "Save" && a->role != "window" && !a->is_password && below_window(a);
+       }},
+      {"password", e,
+       [&](const Answer& a) {
+         return a && a->is_password && a->role == "password field" && a->name.find("hunter2") == std::string::npos &&
+                below_window(a);
+       }},
+      // Wine's MSAA does not cover menu bars; where the system does, the item must be named
+      // as such.
+      {"menu bar", item,
+       [&](const Answer& a) { return !a || a->name.empty() || (a->name == "File" && a->role == "menu item"); }},
+  };
+  for (const Probe& probe : probes) {
+    const int x = (probe.where.left + probe.where.right) / 2, y = (probe.where.top + probe.where.bottom) / 2;
+    auto through = [&](win32::AccessibilityInterface one) {
+      return element_at([&] { return win32::accessible_element_at_point(x, y, 2000ms, one); });
+    };
+    const Answer uia = through(win32::AccessibilityInterface::ui_automation);
+    const Answer msaa = through(win32::AccessibilityInterface::active_accessibility);
+    const Answer answer = element_at([&] { return p.accessible_element_at(target.handle(), x, y, 2000ms); });
+    std::printf("  %s: %s, source %s\n", probe.what, describe(answer).c_str(), uia ? "UI Automation" : "MSAA");
+    std::printf("    UI Automation alone: %s; MSAA alone: %s\n", describe(uia).c_str(), describe(msaa).c_str());
+    // UI Automation answers where it can, and MSAA only where it cannot.
+    CHECK_EQ(answer, uia ? uia : msaa);
+    CHECK(probe.holds(answer));
+    CHECK(!uia || probe.holds(uia));
+    CHECK(probe.holds(msaa));
+  }
 }
 
 // The parent of a process this program starts (held suspended, so that it is still there).

@@ -1,7 +1,10 @@
-// MSAA: AccessibleObjectFromPoint, then the object's name, role and state and its parents.
-// Wine implements it for the standard controls and menus. Every call goes to the program
-// under the point, which may hang: all of them run on the thread of a BoundedWorker, which
-// keeps COM initialised for itself.
+// UI Automation first: ElementFromPoint, then the element's name, control type and password
+// flag and its parents in the control view. Where it gives nothing useful (no UI Automation,
+// a point it does not answer for, an element without name or known kind, the top-level
+// window itself), MSAA: AccessibleObjectFromPoint, then the object's name, role and state and
+// its parents. Wine implements MSAA for the standard controls and menus, and UI Automation
+// only in part. Every call goes to the program under the point, which may hang: all of them
+// run on the thread of a BoundedWorker, which keeps COM initialised for itself.
 
 #include "platform/win32/win32_accessibility.h"
 
@@ -13,11 +16,15 @@
 
 #include "platform/bounded_worker.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_uia.h"
 
 namespace clickory::platform::win32 {
 namespace {
 
 using Microsoft::WRL::ComPtr;
+using uia::IUIAutomation;
+using uia::IUIAutomationElement;
+using uia::IUIAutomationTreeWalker;
 
 constexpr int MAX_DEPTH = 64;
 
@@ -35,43 +42,71 @@ struct Variant {
   Variant& operator=(const Variant&) = delete;
 };
 
-const char* role_word(LONG role) {
-  switch (role) {
-    case ROLE_SYSTEM_PUSHBUTTON: return "button";
-    case ROLE_SYSTEM_CHECKBUTTON: return "check box";
-    case ROLE_SYSTEM_RADIOBUTTON: return "radio button";
-    case ROLE_SYSTEM_MENUITEM: return "menu item";
-    case ROLE_SYSTEM_MENUPOPUP: return "menu";
-    case ROLE_SYSTEM_MENUBAR: return "menu bar";
-    case ROLE_SYSTEM_TEXT: return "text field";
-    case ROLE_SYSTEM_COMBOBOX: return "combo box";
-    case ROLE_SYSTEM_LISTITEM: return "list item";
-    case ROLE_SYSTEM_LIST: return "list";
-    case ROLE_SYSTEM_PAGETAB: return "tab";
-    case ROLE_SYSTEM_LINK: return "link";
-    case ROLE_SYSTEM_SLIDER: return "slider";
-    case ROLE_SYSTEM_SPINBUTTON: return "spin box";
-    case ROLE_SYSTEM_DIALOG: return "dialog";
-    case ROLE_SYSTEM_WINDOW:
-    case ROLE_SYSTEM_CLIENT: return "window";
-    case ROLE_SYSTEM_STATICTEXT: return "label";
-    case ROLE_SYSTEM_CELL: return "cell";
-    case ROLE_SYSTEM_OUTLINEITEM: return "tree item";
-    case ROLE_SYSTEM_GRAPHIC: return "icon";
-    case ROLE_SYSTEM_SCROLLBAR: return "scroll bar";
-    case ROLE_SYSTEM_TOOLBAR: return "tool bar";
-    case ROLE_SYSTEM_GROUPING: return "group";
-    case ROLE_SYSTEM_TITLEBAR: return "title bar";
-    default: return nullptr;
-  }
+// The shared role words, each with the MSAA role and the UI Automation control type of that
+// kind (0 where the interface has none).
+struct RoleWord {
+  long role;
+  long control_type;
+  const char* word;
+};
+
+constexpr RoleWord kRoleWords[] = {
+    {ROLE_SYSTEM_PUSHBUTTON, uia::ButtonControl, "button"},
+    {ROLE_SYSTEM_CHECKBUTTON, uia::CheckBoxControl, "check box"},
+    {ROLE_SYSTEM_RADIOBUTTON, uia::RadioButtonControl, "radio button"},
+    {ROLE_SYSTEM_MENUITEM, uia::MenuItemControl, "menu item"},
+    {ROLE_SYSTEM_MENUPOPUP, uia::MenuControl, "menu"},
+    {ROLE_SYSTEM_MENUBAR, uia::MenuBarControl, "menu bar"},
+    {ROLE_SYSTEM_TEXT, uia::EditControl, "text field"},
+    {0, uia::DocumentControl, "text field"},
+    {ROLE_SYSTEM_COMBOBOX, uia::ComboBoxControl, "combo box"},
+    {ROLE_SYSTEM_LISTITEM, uia::ListItemControl, "list item"},
+    {ROLE_SYSTEM_LIST, uia::ListControl, "list"},
+    {ROLE_SYSTEM_PAGETAB, uia::TabItemControl, "tab"},
+    {ROLE_SYSTEM_LINK, uia::HyperlinkControl, "link"},
+    {ROLE_SYSTEM_SLIDER, uia::SliderControl, "slider"},
+    {ROLE_SYSTEM_SPINBUTTON, uia::SpinnerControl, "spin box"},
+    // UI Automation tells a dialog by a property of a window (is_dialog below).
+    {ROLE_SYSTEM_DIALOG, 0, "dialog"},
+    {ROLE_SYSTEM_WINDOW, uia::WindowControl, "window"},
+    {ROLE_SYSTEM_CLIENT, 0, "window"},
+    {ROLE_SYSTEM_STATICTEXT, uia::TextControl, "label"},
+    {ROLE_SYSTEM_CELL, uia::DataItemControl, "cell"},
+    {ROLE_SYSTEM_OUTLINEITEM, uia::TreeItemControl, "tree item"},
+    {ROLE_SYSTEM_GRAPHIC, uia::ImageControl, "icon"},
+    {ROLE_SYSTEM_SCROLLBAR, uia::ScrollBarControl, "scroll bar"},
+    {ROLE_SYSTEM_TOOLBAR, uia::ToolBarControl, "tool bar"},
+    {ROLE_SYSTEM_GROUPING, uia::GroupControl, "group"},
+    {ROLE_SYSTEM_TITLEBAR, uia::TitleBarControl, "title bar"},
+};
+
+// The word of an MSAA role (`kind` &RoleWord::role) or control type (&RoleWord::control_type).
+const char* word_for(long RoleWord::*kind, long value) {
+  if (value == 0) return nullptr;
+  for (const RoleWord& row : kRoleWords)
+    if (row.*kind == value) return row.word;
+  return nullptr;
+}
+
+const char* role_word(LONG role) { return word_for(&RoleWord::role, role); }
+
+// An ancestor is listed by name; windows and title bars only repeat the window's caption.
+void add_named_ancestor(std::vector<AccessibleAncestor>& ancestors, std::string name, std::string role) {
+  if (!name.empty() && role != "window" && role != "title bar") ancestors.push_back({std::move(name), std::move(role)});
+}
+
+// The text of a string the callee allocated, which is freed.
+std::string taken(BSTR text) {
+  if (!text) return {};
+  std::string utf8 = to_utf8(std::wstring_view(text, SysStringLen(text)));
+  SysFreeString(text);
+  return utf8;
 }
 
 std::string name_of(IAccessible* object, const VARIANT& child) {
   BSTR name = nullptr;
-  if (FAILED(object->get_accName(child, &name)) || !name) return {};
-  std::string text = to_utf8(std::wstring_view(name, SysStringLen(name)));
-  SysFreeString(name);
-  return text;
+  if (FAILED(object->get_accName(child, &name))) return {};
+  return taken(name);
 }
 
 std::string role_of(IAccessible* object, const VARIANT& child, LONG* raw = nullptr) {
@@ -105,9 +140,7 @@ std::vector<AccessibleAncestor> named_ancestors(ComPtr<IAccessible> holder, bool
   Variant self(CHILDID_SELF);
   ComPtr<IAccessible> current = element_is_child ? holder : parent_of(holder.Get());
   for (int depth = 0; depth < MAX_DEPTH && current; ++depth) {
-    std::string name = name_of(current.Get(), self.v);
-    std::string role = role_of(current.Get(), self.v);
-    if (!name.empty() && role != "window" && role != "title bar") ancestors.push_back({name, role});
+    add_named_ancestor(ancestors, name_of(current.Get(), self.v), role_of(current.Get(), self.v));
     current = parent_of(current.Get());
   }
   return ancestors;
@@ -132,10 +165,7 @@ void descend(ComPtr<IAccessible>& object, Variant& child, int x, int y) {
   }
 }
 
-std::optional<AccessibleElement> query(int x, int y) {
-  // Once per worker thread, which lives for the whole process.
-  static thread_local HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(com)) return std::nullopt;
+std::optional<AccessibleElement> from_active_accessibility(int x, int y) {
   ComPtr<IAccessible> object;
   Variant child;
   if (FAILED(AccessibleObjectFromPoint(POINT{x, y}, &object, &child.v)) || !object) return std::nullopt;
@@ -157,12 +187,107 @@ std::optional<AccessibleElement> query(int x, int y) {
   return e;
 }
 
+// The thread's UI Automation, made once and kept while the thread lives; nothing where the
+// system has none.
+IUIAutomation* automation_of_thread() {
+  static thread_local IUIAutomation* automation = [] {
+    IUIAutomation* made = nullptr;
+    if (FAILED(CoCreateInstance(uia::CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&made))))
+      return static_cast<IUIAutomation*>(nullptr);
+    return made;
+  }();
+  return automation;
+}
+
+std::string localized_type_of(IUIAutomationElement* element) {
+  BSTR type = nullptr;
+  if (FAILED(element->get_CurrentLocalizedControlType(&type))) return {};
+  return taken(type);
+}
+
+// A window that is a dialog: the property says so where the system has it (Windows 10 1809
+// on), else the kind's name.
+bool is_dialog(IUIAutomationElement* element) {
+  Variant dialog;
+  if (SUCCEEDED(element->GetCurrentPropertyValue(UIA_IsDialogPropertyId, &dialog.v)) && dialog.v.vt == VT_BOOL)
+    return dialog.v.boolVal != VARIANT_FALSE;
+  return localized_type_of(element) == "dialog";
+}
+
+// The element's role word, or the system's own name of its kind; `known` tells which.
+std::string role_of(IUIAutomationElement* element, bool* known = nullptr) {
+  int type = 0;
+  if (FAILED(element->get_CurrentControlType(&type))) return {};
+  const char* word = word_for(&RoleWord::control_type, type);
+  if (known) *known = word != nullptr;
+  if (type == uia::WindowControl && is_dialog(element)) return "dialog";
+  return word ? word : localized_type_of(element);
+}
+
+std::string name_of(IUIAutomationElement* element) {
+  BSTR name = nullptr;
+  if (FAILED(element->get_CurrentName(&name))) return {};
+  return taken(name);
+}
+
+// A top-level window (or the desktop), which the caption and the window itself tell about.
+bool is_top_level(IUIAutomationElement* element) {
+  void* handle = nullptr;
+  if (FAILED(element->get_CurrentNativeWindowHandle(&handle)) || !handle) return false;
+  HWND window = static_cast<HWND>(handle);
+  return window == GetDesktopWindow() || GetAncestor(window, GA_ROOT) == window;
+}
+
+// The named ancestors in the control view, up to the top-level window.
+std::vector<AccessibleAncestor> named_ancestors(IUIAutomation* automation, IUIAutomationElement* element) {
+  std::vector<AccessibleAncestor> ancestors;
+  ComPtr<IUIAutomationTreeWalker> walker;
+  if (FAILED(automation->get_ControlViewWalker(&walker)) || !walker) return ancestors;
+  ComPtr<IUIAutomationElement> current = element;
+  for (int depth = 0; depth < MAX_DEPTH; ++depth) {
+    ComPtr<IUIAutomationElement> parent;
+    if (FAILED(walker->GetParentElement(current.Get(), &parent)) || !parent || is_top_level(parent.Get())) break;
+    add_named_ancestor(ancestors, name_of(parent.Get()), role_of(parent.Get()));
+    current = parent;
+  }
+  return ancestors;
+}
+
+std::optional<AccessibleElement> from_ui_automation(int x, int y) {
+  IUIAutomation* automation = automation_of_thread();
+  ComPtr<IUIAutomationElement> element;
+  if (!automation || FAILED(automation->ElementFromPoint(POINT{x, y}, &element)) || !element ||
+      is_top_level(element.Get()))
+    return std::nullopt;
+  AccessibleElement e;
+  BOOL password = FALSE;
+  e.is_password = SUCCEEDED(element->get_CurrentIsPassword(&password)) && password;
+  bool known = true;
+  e.role = e.is_password ? "password field" : role_of(element.Get(), &known);
+  if (!e.is_password) e.name = name_of(element.Get());
+  if (e.name.empty() && !known) return std::nullopt;
+  e.ancestors = named_ancestors(automation, element.Get());
+  return e;
+}
+
+std::optional<AccessibleElement> query(int x, int y, AccessibilityInterface through) {
+  // Once per worker thread, which lives for the whole process.
+  static thread_local HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(com)) return std::nullopt;
+  if (through != AccessibilityInterface::active_accessibility) {
+    std::optional<AccessibleElement> element = from_ui_automation(x, y);
+    if (element || through == AccessibilityInterface::ui_automation) return element;
+  }
+  return from_active_accessibility(x, y);
+}
+
 }  // namespace
 
-std::optional<AccessibleElement> accessible_element_at_point(int x, int y, std::chrono::milliseconds timeout) {
+std::optional<AccessibleElement> accessible_element_at_point(int x, int y, std::chrono::milliseconds timeout,
+                                                             AccessibilityInterface through) {
   // Never destroyed: its thread may be waiting on a program while the process exits.
   static BoundedWorker* worker = new BoundedWorker();
-  return worker->run<AccessibleElement>(BoundedWorker::Clock::now() + timeout, [=] { return query(x, y); });
+  return worker->run<AccessibleElement>(BoundedWorker::Clock::now() + timeout, [=] { return query(x, y, through); });
 }
 
 }  // namespace clickory::platform::win32
