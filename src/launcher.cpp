@@ -10,7 +10,7 @@
 
 #include "cli/cli_main.h"
 #include "common/console.h"
-#include "common/process_exit.h"
+#include "platform/process_exit.h"
 #include "launcher/modern_front_end.h"
 #include "launcher/start_up.h"
 #include "platform/display_session.h"

@@ -4,7 +4,7 @@
 
 #include "cli/command_line.h"
 #include "common/cancellation.h"
-#include "common/process_exit.h"
+#include "platform/process_exit.h"
 
 namespace clickory::cli {
 

@@ -11,7 +11,7 @@
 
 #include "common/base64.h"
 #include "common/console.h"
-#include "common/process_exit.h"
+#include "platform/process_exit.h"
 #include "gui/ico_file.h"
 #include "gui/pictograms.h"
 #include "launcher/product.h"

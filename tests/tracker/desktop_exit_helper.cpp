@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/console.h"
-#include "common/process_exit.h"
+#include "platform/process_exit.h"
 #include "platform/platform.h"
 #include "support/console_capture.h"
 #include "support/x11_test_window.h"

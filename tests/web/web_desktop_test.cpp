@@ -13,7 +13,7 @@
 #include "support/xvfb_session.h"
 #include "tracker/screenshot.h"
 #include "util/sidecar.h"
-#include "common/process_exit.h"
+#include "platform/process_exit.h"
 #include "web/web_mode.h"
 #include "webdriver_client.h"
 

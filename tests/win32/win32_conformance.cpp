@@ -706,6 +706,22 @@ void top_level_window_at_a_point(Platform& p) {
   }
 }
 
+// Menus and drop-down lists are captionless pop-ups of the program's own; a dialog, another
+// framed window or a closed one is not.
+void popups_of_a_window(Platform& p) {
+  TestWindow owner({.title = "Clickory - owner", .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE});
+  TestWindow list({.title = "", .x = 120, .y = 160, .width = 80, .height = 60});
+  TestWindow dialog({.title = "Clickory - dialog", .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE});
+  TestWindow framed({.title = "Clickory - framed", .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE});
+  CHECK(p.is_popup_of(list.handle(), owner.handle()));
+  CHECK(!p.is_popup_of(dialog.handle(), owner.handle()));
+  CHECK(!p.is_popup_of(framed.handle(), owner.handle()));
+  CHECK(!p.is_popup_of(owner.handle(), owner.handle()));
+  WindowHandle gone = list.handle();
+  list.close();
+  CHECK(!p.is_popup_of(gone, owner.handle()));
+}
+
 // What the accessibility interfaces tell about standard controls and a menu bar, through UI
 // Automation with MSAA where it gives nothing, and through each alone. The window belongs to
 // this thread, which must keep handling messages while the query runs: the element is asked
@@ -997,6 +1013,7 @@ const Case kCases[] = {
     {"existence and visibility", existence_and_visibility},
     {"rectangles and desktop", rectangles_and_desktop},
     {"tool windows and owner", tool_windows_and_owner},
+    {"pop-ups of a window", popups_of_a_window},
     {"activation brings to front", activation_brings_to_front},
     {"activation undoes thread attachment", activation_undoes_thread_attachment},
     {"screen grab pixels", screen_grab_pixels},

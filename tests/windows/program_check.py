@@ -12,6 +12,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -48,6 +49,13 @@ def run(program, args, windows):
     command = (["wine", program] if windows else [program]) + args
     env = dict(os.environ, CLICKORY_MODEL_PORT="9", CLICKORY_MODEL_TIMEOUT="1")
     done = subprocess.run(command, capture_output=True, text=True, errors="replace", env=env, timeout=300)
+    if windows and done.returncode == -signal.SIGKILL:
+        # Wine's server kills a process whose exit takes it more than a second; on a loaded
+        # machine that has happened to a program that had already told its result. Once is
+        # the machine; twice would be the program.
+        print("FLAKY %s: killed by Wine's server after it printed %r; run again" % (
+            " ".join(args), done.stderr.strip()[-200:]), flush=True)
+        done = subprocess.run(command, capture_output=True, text=True, errors="replace", env=env, timeout=300)
     return done.returncode, done.stdout.replace("\r\n", "\n"), done.stderr.replace("\r\n", "\n")
 
 
