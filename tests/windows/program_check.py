@@ -11,6 +11,7 @@ Run by scripts/windows-tests.sh inside a Wine session (DISPLAY and WINEPREFIX se
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -333,6 +334,49 @@ def start_notepad():
 RECORDINGS = [("focused", "keyboard"), ("screen", "mouse"), ("none", "keyboard")]
 
 
+def root_children():
+    """The root window's children now, as id -> (x, y, width, height)."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    found = {}
+    for line in out.splitlines():
+        line = line.strip()
+        shape = re.search(r"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
+        if line.startswith("0x") and shape:
+            width, height, x, y = (int(v) for v in shape.groups())
+            found[line.split(" ", 1)[0]] = (x, y, width, height)
+    return found
+
+
+def press_in_menu(app, notepad_origin, captures):
+    """A press on an item of notepad's open Edit menu, a window of its own above notepad: a shot
+    follows, as for a press in notepad itself, with its caption in the sidecar."""
+    nx, ny = notepad_origin
+    earlier = root_children()
+    before = set(os.listdir(captures))
+    click(nx + 55, ny + 32)  # "Edit" in the menu bar, below the title Wine draws
+    def new_menus():
+        return [g for w, g in root_children().items() if w not in earlier and g[2] > 40 and g[3] > 40]
+    wait_until(new_menus, 10)
+    menus = new_menus()
+    check(menus, "desktop mode: notepad's Edit menu opened")
+    if not menus:
+        return
+    mx, my, _, _ = menus[0]
+    check(wait_until(lambda: len(new_shots(captures, before)) >= 1, 15), "desktop mode: a shot for the menu bar")
+    before = set(os.listdir(captures))
+    # Held, as a hand holds it, until the shot is there; then let go away from the item.
+    xdotool("mousemove", mx + 30, my + 12, "mousedown", 1)
+    check(wait_until(lambda: new_shots(captures, before), 15), "desktop mode: a shot for a press in the open menu")
+    shots = new_shots(captures, before)
+    sidecar = os.path.join(captures, shots[0][:-4] + ".json") if shots else ""
+    wait_until(lambda: os.path.exists(sidecar), 10)
+    caption = json.load(open(sidecar, encoding="utf-8")).get("extracted_text", "") if os.path.exists(sidecar) else ""
+    xdotool("mousemove", nx + 300, ny + 300, "mouseup", 1)
+    xdotool("key", "Escape", "key", "Escape")
+    check(caption.startswith("Left click") and caption.endswith("in '%s'" % NOTEPAD),
+          "desktop mode: the menu press's caption names notepad (%r)" % caption)
+
+
 def record_notepad(program, captures, reports, work):
     """Desktop mode of the installed program following Wine's notepad, in each screenshot mode;
     then Export Report from the same window."""
@@ -384,6 +428,7 @@ def record_notepad(program, captures, reports, work):
             app.click(450, 700)  # the classic window itself: not the followed window
             wait_until(lambda: False, 2.5)
             check(not new_shots(captures, shots_before), what + ": no shot for a press outside notepad")
+            press_in_menu(app, (nx, ny), captures)
             export_report(app, captures, reports)
         code = app.close()
         check(code == 0, what + ": the program closed with exit code 0 (%s)" % code)
