@@ -262,6 +262,17 @@ bool popup_of(Desktop& d, Window w, Window owner) {
   return pid && pid == window_pid(d, owner);
 }
 
+bool popup_at(Desktop& d, int x, int y, Window owner) {
+  int local_x = 0, local_y = 0;
+  Window child = None;
+  ErrorTrap trap;
+  if (!XTranslateCoordinates(d.display(), d.root(), d.root(), x, y, &local_x, &local_y, &child) ||
+      trap.failed(d.display()) || child == None)
+    return false;
+  // A pop-up stands for itself among the root's children, so no search for a client.
+  return popup_of(d, child, owner);
+}
+
 void send_client_message(Desktop& d, Window w, Atom type, long a0, long a1, long a2, long a3) {
   XEvent e{};
   e.xclient.type = ClientMessage;

@@ -48,6 +48,8 @@ std::optional<ProcessId> window_pid(Desktop& d, Window w);
 // An override-redirect window (a menu, a drop-down list) shown by the owner's program: it
 // names the owner as the window it stands for, or carries the same process id.
 bool popup_of(Desktop& d, Window w, Window owner);
+// Whether the point lies in such a pop-up of the owner; two round trips where it does not.
+bool popup_at(Desktop& d, int x, int y, Window owner);
 // The root's child that holds the window (the frame under a reparenting manager).
 std::optional<Window> top_level_of(Desktop& d, Window w);
 // The managed client inside a frame (or the window itself when it is one).
