@@ -210,9 +210,7 @@ TEST_F(CaptionDesktop, QtWidgetsAreNamedAndTheReportCarriesTheCaptions) {
       {"Password", 1, false, "Left click on a password field in 'Caption Target'"},
       {"Apply", 1, false, "Left click on 'Apply' (button) in dialog 'Preferences' in 'Caption Target'"},
       {"File", 1, false, "Left click on 'File' (menu item) in 'Caption Target'"},
-      // Qt leaves its open menus out of what it tells: the plain caption, never the
-      // button below the menu.
-      {"Save As…", 1, false, "Left click in 'Caption Target'", true},
+      {"Save As…", 1, false, "Left click on 'Save As…' (menu item) in menu 'File' in 'Caption Target'", true},
   };
   expect_captions(qt, table);
   press_key("Escape");  // closes the menu the last press opened

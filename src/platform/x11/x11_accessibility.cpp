@@ -23,6 +23,8 @@ constexpr const char* ATSPI_LIBRARY = "libatspi.so.0";
 // How deep the descent to the innermost element and the walk back up may go; real windows
 // are far shallower, a program reporting a cycle is not.
 constexpr int MAX_DEPTH = 64;
+// How many children of one element a search for an open menu looks at.
+constexpr int MAX_CHILDREN_SEARCHED = 64;
 // Events queued by the programs between two queries, handled in one go before the next.
 constexpr int MAX_PENDING_EVENTS = 10000;
 
@@ -303,6 +305,53 @@ Ref<AtspiAccessible> open_menu_item_at(const Atspi& a, AtspiAccessible* window, 
   return found;
 }
 
+bool is_showing(const Atspi& a, AtspiAccessible* object) {
+  Ref<AtspiStateSet> states(a, a.atspi_accessible_get_state_set(object));
+  return states && a.atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
+}
+
+struct MenuHit {
+  Ref<AtspiAccessible> element;
+  std::string menu;  // the name of the menu bar item the menu hangs below
+};
+
+// The element of an open menu under the point, for programs that cannot be searched in one
+// go (Qt): such a menu hangs below its item in a menu bar among the window's children or
+// grandchildren.
+MenuHit open_menu_below_menu_bar(const Atspi& a, AtspiAccessible* window, int x, int y) {
+  std::vector<Ref<AtspiAccessible>> level;
+  level.emplace_back(a, window);
+  (a.g_object_ref)(window);  // the vector's reference
+  for (int depth = 0; depth < 2; ++depth) {
+    std::vector<Ref<AtspiAccessible>> next;
+    for (const auto& node : level) {
+      int count = std::min(child_count(a, node.get()), MAX_CHILDREN_SEARCHED);
+      for (int i = 0; i < count; ++i) {
+        auto c = child(a, node.get(), i);
+        if (!c) continue;
+        GError* error = nullptr;
+        AtspiRole role = a.atspi_accessible_get_role(c.get(), &error);
+        if (failed(a, error)) continue;
+        if (role != ATSPI_ROLE_MENU_BAR) {
+          next.push_back(std::move(c));
+          continue;
+        }
+        int items = std::min(child_count(a, c.get()), MAX_CHILDREN_SEARCHED);
+        for (int j = 0; j < items; ++j) {
+          auto item = child(a, c.get(), j);
+          if (!item || child_count(a, item.get()) == 0) continue;
+          auto menu = child(a, item.get(), 0);
+          if (!menu || !is_showing(a, menu.get()) || !contains(a, menu.get(), x, y)) continue;
+          auto inner = innermost_at(a, menu.get(), x, y);
+          return {inner ? std::move(inner) : std::move(menu), name_of(a, item.get())};
+        }
+      }
+    }
+    level = std::move(next);
+  }
+  return {Ref<AtspiAccessible>(a, nullptr), {}};
+}
+
 std::vector<AccessibleAncestor> named_ancestors(const Atspi& a, AtspiAccessible* element,
                                                 AtspiAccessible* window) {
   std::vector<AccessibleAncestor> ancestors;
@@ -347,9 +396,15 @@ std::optional<AccessibleElement> query(ProcessId pid, const std::string& title, 
   AtspiRole role = a->atspi_accessible_get_role(window.get(), &error);
   if (in_popup && (failed(*a, error) || (role != ATSPI_ROLE_MENU && role != ATSPI_ROLE_POPUP_MENU))) {
     // Whatever lies in the window below the menu is not what was pressed.
-    auto item = open_menu_item_at(*a, window.get(), x, y);
-    if (!item) return std::nullopt;
-    return describe(*a, item.get(), window.get());
+    if (auto item = open_menu_item_at(*a, window.get(), x, y)) return describe(*a, item.get(), window.get());
+    auto hit = open_menu_below_menu_bar(*a, window.get(), x, y);
+    if (!hit.element) return std::nullopt;
+    auto e = describe(*a, hit.element.get(), window.get());
+    // The menu itself may go unnamed; the item it opened from names it.
+    bool named = std::any_of(e->ancestors.begin(), e->ancestors.end(),
+                             [](const AccessibleAncestor& m) { return m.role == "menu"; });
+    if (!named && !hit.menu.empty()) e->ancestors.push_back({hit.menu, "menu"});
+    return e;
   }
   auto element = innermost_at(*a, window.get(), x, y);
   return describe(*a, element ? element.get() : window.get(), window.get());
