@@ -228,6 +228,12 @@ Ref<AtspiAccessible> application_of(const Atspi& a, ProcessId pid) {
   return app;
 }
 
+bool is_menu(const Atspi& a, AtspiAccessible* object) {
+  GError* error = nullptr;
+  AtspiRole role = a.atspi_accessible_get_role(object, &error);
+  return !failed(a, error) && (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU);
+}
+
 // The application's top-level window under the point: an open menu of it lies over the
 // others; then the window titled like the one the press landed in; else the first that
 // holds the point.
@@ -239,9 +245,7 @@ Ref<AtspiAccessible> window_at(const Atspi& a, AtspiAccessible* app, const std::
   for (int i = 0; i < count; ++i) {
     auto window = child(a, app, i);
     if (!window || !contains(a, window.get(), x, y)) continue;
-    GError* error = nullptr;
-    AtspiRole role = a.atspi_accessible_get_role(window.get(), &error);
-    if (!failed(a, error) && (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU)) return window;
+    if (is_menu(a, window.get())) return window;
     if (!titled && name_of(a, window.get()) == title) {
       titled = std::move(window);
     } else if (!first) {
@@ -392,9 +396,7 @@ std::optional<AccessibleElement> query(ProcessId pid, const std::string& title, 
     known_applications().erase(pid);
     return std::nullopt;
   }
-  GError* error = nullptr;
-  AtspiRole role = a->atspi_accessible_get_role(window.get(), &error);
-  if (in_popup && (failed(*a, error) || (role != ATSPI_ROLE_MENU && role != ATSPI_ROLE_POPUP_MENU))) {
+  if (in_popup && !is_menu(*a, window.get())) {
     // Whatever lies in the window below the menu is not what was pressed.
     if (auto item = open_menu_item_at(*a, window.get(), x, y)) return describe(*a, item.get(), window.get());
     auto hit = open_menu_below_menu_bar(*a, window.get(), x, y);
