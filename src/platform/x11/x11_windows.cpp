@@ -179,7 +179,7 @@ std::optional<Window> client_of(Desktop& d, Window w) {
   return std::nullopt;
 }
 
-std::optional<Window> top_level_at(Desktop& d, int x, int y) {
+std::optional<Window> root_child_at(Desktop& d, int x, int y) {
   int local_x = 0, local_y = 0;
   Window child = None;
   ErrorTrap trap;
@@ -187,10 +187,16 @@ std::optional<Window> top_level_at(Desktop& d, int x, int y) {
       trap.failed(d.display()) || d.connection.lost())
     throw PlatformError("the X server did not tell the window at a point");
   if (child == None) return std::nullopt;
+  return child;
+}
+
+std::optional<Window> top_level_at(Desktop& d, int x, int y) {
+  auto child = root_child_at(d, x, y);
+  if (!child) return std::nullopt;
   // Under a reparenting manager the root's child is the frame; the client inside it is the
   // window the window list names. Override-redirect popups and unmanaged windows have no
   // client and stand for themselves.
-  return client_of(d, child).value_or(child);
+  return client_of(d, *child).value_or(*child);
 }
 
 std::optional<Window> active_window(Desktop& d) {
@@ -263,14 +269,9 @@ bool popup_of(Desktop& d, Window w, Window owner) {
 }
 
 bool popup_at(Desktop& d, int x, int y, Window owner) {
-  int local_x = 0, local_y = 0;
-  Window child = None;
-  ErrorTrap trap;
-  if (!XTranslateCoordinates(d.display(), d.root(), d.root(), x, y, &local_x, &local_y, &child) ||
-      trap.failed(d.display()) || child == None)
-    return false;
   // A pop-up stands for itself among the root's children, so no search for a client.
-  return popup_of(d, child, owner);
+  auto child = root_child_at(d, x, y);
+  return child && popup_of(d, *child, owner);
 }
 
 void send_client_message(Desktop& d, Window w, Atom type, long a0, long a1, long a2, long a3) {

@@ -49,6 +49,7 @@ std::optional<ProcessId> window_pid(Desktop& d, Window w);
 // names the owner as the window it stands for, or carries the same process id.
 bool popup_of(Desktop& d, Window w, Window owner);
 // Whether the point lies in such a pop-up of the owner; two round trips where it does not.
+// Raises PlatformError when the server does not tell what lies there.
 bool popup_at(Desktop& d, int x, int y, Window owner);
 // The root's child that holds the window (the frame under a reparenting manager).
 std::optional<Window> top_level_of(Desktop& d, Window w);
@@ -57,6 +58,9 @@ std::optional<Window> client_of(Desktop& d, Window w);
 bool has_window_manager(Desktop& d);
 // The managed client whose frame is the topmost shown window at root (x, y), or the
 // unmanaged top-level window there; nothing over the bare root.
+// The root's child at the root point (a frame, or a window that stands for itself); raises
+// PlatformError when the server does not tell.
+std::optional<Window> root_child_at(Desktop& d, int x, int y);
 std::optional<Window> top_level_at(Desktop& d, int x, int y);
 
 // Requests a change of a client's state the way EWMH asks pagers and tools to.
