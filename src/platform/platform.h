@@ -173,6 +173,15 @@ class Platform {
     return std::nullopt;
   }
 
+  // The address of the page a browser's top-level window shows, where the browser's
+  // accessibility tree exposes it, read within `timeout`; nothing otherwise. Never raises
+  // and never waits much longer than `timeout`.
+  virtual std::optional<std::string> page_address_of(WindowHandle hwnd, std::chrono::milliseconds timeout) {
+    (void)hwnd;
+    (void)timeout;
+    return std::nullopt;
+  }
+
   // Brings a minimised window back (ShowWindow SW_RESTORE); raises PlatformError on failure.
   virtual void restore_window(WindowHandle hwnd) = 0;
   // Makes the window the foreground window the way the system accepts from a tool

@@ -1,6 +1,8 @@
 #include "web/watcher.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -56,15 +58,37 @@ bool _area_changed_enough(const RgbImage& cur, const RgbImage& prev) {
   return box && double(box->area()) / double(total) >= DIFF_MIN_FRACTION;
 }
 
-std::optional<std::string> _page_caption(const std::string& window_title) {
+std::optional<std::string> _page_address(const std::string& address) {
+  auto colon = address.find(':');
+  if (colon == std::string::npos || colon == 0) return std::nullopt;
+  std::string scheme = address.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (scheme == "data" || scheme == "blob" || scheme == "javascript") return std::nullopt;
+  std::string kept = address;
+  if (kept.compare(colon, 3, "://") == 0) {
+    const auto host = colon + 3;
+    const auto authority_end = std::min(kept.find_first_of("/?#", host), kept.size());
+    const auto at = kept.substr(host, authority_end - host).rfind('@');
+    if (at != std::string::npos) kept.erase(host, at + 1);
+  }
+  kept = tracker::clean_name(kept);
+  if (kept.empty()) return std::nullopt;
+  return kept;
+}
+
+std::optional<std::string> _page_caption(const std::string& window_title,
+                                         const std::optional<std::string>& address) {
   std::string title = tracker::clean_name(window_title);
   for (const char* dash : {" - ", " \u2014 ", " \u2013 "}) {
     auto cut = title.rfind(dash);
     if (cut == std::string::npos || cut == 0) continue;
     if (BROWSER_TITLE_NAMES.count(title.substr(cut + std::strlen(dash)))) title.erase(cut);
   }
-  if (title.empty()) return std::nullopt;
-  return "Page '" + title + "'";
+  auto place = address ? _page_address(*address) : std::nullopt;
+  if (title.empty() && !place) return std::nullopt;
+  std::string caption = title.empty() ? "Page" : "Page '" + title + "'";
+  if (place) caption += " at " + *place;
+  return caption;
 }
 
 std::optional<RgbImage> _grab(WindowHandle hwnd) {
@@ -102,7 +126,7 @@ struct WebWatcher::State {
   WallTime held_since{};
   WallTime last_change{};
   bool page_captions = false;
-  std::optional<std::string> held_caption;
+  std::optional<std::string> held_title;
 
   State(WindowHandle h, const std::filesystem::path& dir, bool focus, double interval)
       : hwnd(h), focus_only(focus), out_dir(dir), saver(dir, interval, 10, 8) {}
@@ -143,7 +167,12 @@ struct WebWatcher::State {
     }
     _last_saved_img = std::move(held);
     saved_number = prev_number;  // what is held is always the newest frame
-    if (held_caption) write_caption(*path, *held_caption);
+    if (page_captions && held_title) {
+      // The address is read once the shot is saved, not for every frame of a loading page:
+      // searching a page's accessibility tree costs the browser more than reading a title.
+      auto address = platform::current()->page_address_of(hwnd, PAGE_ADDRESS_TIMEOUT);
+      if (auto caption = _page_caption(*held_title, address)) write_caption(*path, *caption);
+    }
     return true;
   }
 
@@ -156,13 +185,13 @@ struct WebWatcher::State {
     }
   }
 
-  // The page's name as the window shows it with this frame; read only for a new picture.
+  // The window's title as it stands with this frame; read only for a new picture.
   void note_caption(const Frame& frame) {
     if (!page_captions || frame == held) return;
     try {
-      held_caption = _page_caption(platform::current()->get_window_text(hwnd));
+      held_title = platform::current()->get_window_text(hwnd);
     } catch (const std::exception&) {
-      held_caption.reset();  // the window went while it was asked
+      held_title.reset();  // the window went while it was asked
     }
   }
 

@@ -4,6 +4,7 @@
 // frame saved, is held until the page has settled and then handed to the near-duplicate
 // filter, so that a page is saved once it has loaded rather than frame by frame as it loads.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,9 +34,19 @@ bool _area_changed_enough(const RgbImage& cur, const RgbImage& prev);
 // One blurred frame of the window, grabbed as desktop shots grab a focused window.
 std::optional<RgbImage> _grab(WindowHandle hwnd);
 
+// How long a shot's page address may take to read from the browser.
+constexpr std::chrono::milliseconds PAGE_ADDRESS_TIMEOUT{300};
+
+// The address as a caption may show it: nothing for an address that is the page's content
+// rather than its place (data:, blob:, javascript:), and never the user name and password
+// an address may carry before its host.
+std::optional<std::string> _page_address(const std::string& address);
+
 // The caption of a web shot: "Page 'title'" from the browser window's title, without the
-// browser's own name that the title ends in; nothing for a window without a title.
-std::optional<std::string> _page_caption(const std::string& window_title);
+// browser's own name that the title ends in, followed by " at <address>" where the address
+// is known; nothing for a window with neither.
+std::optional<std::string> _page_caption(const std::string& window_title,
+                                         const std::optional<std::string>& address = std::nullopt);
 
 class WebWatcher {
  public:

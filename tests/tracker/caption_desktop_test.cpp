@@ -1,6 +1,6 @@
 // Captions end to end: a Qt window, a GTK window and xcalc on a private X server with a
 // private accessibility bus, pressed through XTEST; the sidecars and the Word report made
-// from them read back with Python (json, python-docx).
+// from them read back with Python (json, python-docx). A Chromium tells its page's address.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +24,7 @@
 #include "tracker/action_hook.h"
 #include "tracker/screenshot.h"
 #include "tracker/window_selector.h"
+#include "web/browser_process.h"
 
 namespace clickory::testing {
 namespace {
@@ -255,6 +256,32 @@ TEST_F(CaptionDesktop, AProgramThatDoesNotAnswerGetsTheWindowTitleInTime) {
   kill(qt.pid, SIGCONT);
   EXPECT_EQ(caption, "Left click in 'Caption Target'");
   EXPECT_LT(took, 5s);
+}
+
+// A browser that exposes its accessibility tree tells the address of the page it shows; a
+// program that is no browser has none.
+TEST_F(CaptionDesktop, ABrowserTellsTheAddressOfItsPage) {
+  TempDir profile;
+  const fs::path page = profile.path() / "orders.html";
+  std::ofstream(page) << "<title>Orders</title><h1>Orders</h1>";
+  std::vector<std::string> args = {"/usr/bin/env", "ACCESSIBILITY_ENABLED=1", CHROMIUM, "--force-renderer-accessibility"};
+  for (auto& flag : quiet_chromium_flags(profile.path() / "profile")) args.push_back(flag);
+  args.push_back("file://" + page.string());
+  ChildGroup browser(args);
+  platform::WindowHandle window = 0;
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (const auto& [hwnd, title] : tracker::list_open_windows())
+          if (title == "Orders - Chromium") window = hwnd;
+        return window != 0;
+      },
+      60s));
+  // The browser fills its tree in a moment after its window shows.
+  std::optional<std::string> address;
+  EXPECT_TRUE(eventually(
+      [&] { return (address = platform::current()->page_address_of(window, 2s)).has_value(); }, 30s));
+  EXPECT_EQ(address, "file://" + page.string());
+  EXPECT_EQ(platform::current()->page_address_of(qt.window, 2s), std::nullopt);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ add_dependencies(tracker_desktop_test desktop_exit_helper)
 target_compile_definitions(tracker_desktop_test PRIVATE
   CLICKORY_EXIT_HELPER="$<TARGET_FILE:desktop_exit_helper>")
 
-# Captions from the accessibility bus: a Qt target, a GTK target (Python) and xcalc.
+# Captions from the accessibility bus: a Qt target, a GTK target (Python), xcalc and Chromium.
 find_package(Qt6 QUIET COMPONENTS Widgets)
 if(TARGET Qt6::Widgets AND TARGET clickory)
   add_executable(caption_target_qt caption_target_qt.cpp)
@@ -17,6 +17,7 @@ if(TARGET Qt6::Widgets AND TARGET clickory)
   set_target_properties(caption_target_qt PROPERTIES AUTOMOC OFF)
   clickory_add_test(NAME caption_desktop_test LABEL desktop
     SOURCES caption_desktop_test.cpp desktop_capture_support.cpp ../support/accessibility_bus.cpp
+      ../web/browser_process.cpp
     LIBS clickory::tracker clickory::desktop)
   add_dependencies(caption_desktop_test caption_target_qt clickory)
   # Not among the suites run under ThreadSanitizer: its Qt target, built with the same flags,

@@ -214,6 +214,34 @@ TEST(PageCaption, TheWindowTitleWithoutTheBrowsersName) {
   for (const auto& [title, caption] : cases) EXPECT_EQ(_page_caption(title), caption) << title;
 }
 
+// The address follows the title where the browser tells it; a password in an address is
+// never written down, and an address that is the page's content is no address.
+TEST(PageCaption, TheAddressFollowsTheTitleWithoutCredentials) {
+  struct Case {
+    std::string title;
+    std::optional<std::string> address;
+    std::optional<std::string> caption;
+  };
+  const std::vector<Case> cases = {
+      {"Orders - Chromium", "https://shop.example/orders?page=2", "Page 'Orders' at https://shop.example/orders?page=2"},
+      {"Orders - Chromium", "https://ann:secret@shop.example/orders", "Page 'Orders' at https://shop.example/orders"},
+      {"Orders - Chromium", "ftp://ann@files.example", "Page 'Orders' at ftp://files.example"},
+      {"Orders - Chromium", "https://shop.example/find?mail=a@b.example",
+       "Page 'Orders' at https://shop.example/find?mail=a@b.example"},
+      {"Orders - Chromium", "file:///home/ann/report.html", "Page 'Orders' at file:///home/ann/report.html"},
+      {"Orders - Chromium", "data:text/html,<title>Orders</title>", "Page 'Orders'"},
+      {"Orders - Chromium", "JavaScript:alert(1)", "Page 'Orders'"},
+      {"Orders - Chromium", "", "Page 'Orders'"},
+      {"Orders - Chromium", "no address", "Page 'Orders'"},
+      {"", "https://shop.example/", "Page at https://shop.example/"},
+      {"Orders - Chromium", "https://shop.example/\n\x1b[31mred", "Page 'Orders' at https://shop.example/ [31mred"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_page_caption(c.title, c.address), c.caption) << c.address.value_or("none");
+  auto long_address = _page_address("https://shop.example/" + std::string(5000, 'a'));
+  ASSERT_TRUE(long_address);
+  EXPECT_LT(long_address->size(), 300u) << "cut like any name";
+}
+
 TEST_F(WatcherTest, EachShotNamesItsPageInItsSidecarWhenCaptionsAreOn) {
   auto pictures = [&] {
     std::vector<std::filesystem::path> out;
@@ -227,7 +255,10 @@ TEST_F(WatcherTest, EachShotNamesItsPageInItsSidecarWhenCaptionsAreOn) {
     auto w = make();
     w.set_page_captions(on);
     cycles(w, 4);
-    fake->update_window(hwnd, [](auto& win) { win.title = "Checkout - Chromium"; });
+    fake->update_window(hwnd, [](auto& win) {
+      win.title = "Checkout - Chromium";
+      win.page_address = "https://shop.example/checkout";
+    });
     RgbImage changed = page;
     paint(changed, 0, 300, 640, 400, on ? 90 : 150);
     show(changed);
@@ -235,8 +266,12 @@ TEST_F(WatcherTest, EachShotNamesItsPageInItsSidecarWhenCaptionsAreOn) {
     auto saved = pictures();
     ASSERT_EQ(saved.size(), before + 2);
     EXPECT_EQ(util::read_sidecar_text(saved[before]), on ? "Page 'Example'" : "");
-    EXPECT_EQ(util::read_sidecar_text(saved[before + 1]), on ? "Page 'Checkout'" : "");
-    fake->update_window(hwnd, [](auto& win) { win.title = "Example - Chromium"; });
+    EXPECT_EQ(util::read_sidecar_text(saved[before + 1]),
+              on ? "Page 'Checkout' at https://shop.example/checkout" : "");
+    fake->update_window(hwnd, [](auto& win) {
+      win.title = "Example - Chromium";
+      win.page_address.reset();
+    });
     show(page);
   }
 }

@@ -722,6 +722,32 @@ void popups_of_a_window(Platform& p) {
   CHECK(!p.is_popup_of(gone, owner.handle()));
 }
 
+// A window that is no browser holds no web document, so it has no page address; nor has a
+// closed window. Both answers come without waiting for the time limit.
+void page_address_of_a_window(Platform& p) {
+  TestWindow plain({.title = "Clickory - no page", .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE});
+  CreateWindowExW(0, L"EDIT", L"https://example.com/", WS_CHILD | WS_VISIBLE, 20, 20, 200, 24, plain.hwnd(), nullptr,
+                  GetModuleHandleW(nullptr), nullptr);
+  settle();
+  auto address_of = [&](WindowHandle window) {
+    std::optional<std::string> address;
+    std::atomic<bool> done{false};
+    std::thread query([&] {
+      address = p.page_address_of(window, 3000ms);
+      done = true;
+    });
+    pump_until([&] { return done.load(); }, 5000ms);
+    query.join();
+    return address;
+  };
+  auto started = std::chrono::steady_clock::now();
+  CHECK(!address_of(plain.handle()));
+  WindowHandle gone = plain.handle();
+  plain.close();
+  CHECK(!address_of(gone));
+  CHECK(std::chrono::steady_clock::now() - started < 3000ms);
+}
+
 // What the accessibility interfaces tell about standard controls and a menu bar, through UI
 // Automation with MSAA where it gives nothing, and through each alone. The window belongs to
 // this thread, which must keep handling messages while the query runs: the element is asked
@@ -1024,6 +1050,7 @@ const Case kCases[] = {
     {"process names", process_names},
     {"top-level window at a point", top_level_window_at_a_point},
     {"accessible element at a point", accessible_element_at_a_point},
+    {"page address of a window", page_address_of_a_window},
     {"parent process", parent_process},
     {"closed window between calls", closed_window_between_calls},
     {"resources released", resources_released},

@@ -150,6 +150,12 @@ std::optional<AccessibleElement> FakePlatform::accessible_element_at(WindowHandl
   return script ? script(hwnd, x, y, timeout) : std::nullopt;
 }
 
+std::optional<std::string> FakePlatform::page_address_of(WindowHandle hwnd, std::chrono::milliseconds) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(hwnd);
+  return it == windows_.end() ? std::nullopt : it->second.page_address;
+}
+
 void FakePlatform::set_process_listing_fails(bool fails) {
   std::lock_guard lock(mutex_);
   process_listing_fails_ = fails;

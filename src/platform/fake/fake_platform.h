@@ -20,6 +20,7 @@ struct FakeWindow {
   bool rect_fails = false;
   bool minimised = false;  // shown off the desktop, as Windows reports minimised windows
   std::optional<WindowHandle> popup_of;  // an open menu or list of that window's program
+  std::optional<std::string> page_address;  // what page_address_of gives
 };
 
 class FakePlatform : public Platform {
@@ -81,6 +82,7 @@ class FakePlatform : public Platform {
   void activate_window(WindowHandle hwnd) override;
   std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,
                                                           std::chrono::milliseconds timeout) override;
+  std::optional<std::string> page_address_of(WindowHandle hwnd, std::chrono::milliseconds timeout) override;
   std::unique_ptr<ScreenGrabber> open_screen_grabber() override;
   std::optional<RgbImage> print_window(WindowHandle hwnd) override;
   std::unique_ptr<InputListener> create_mouse_listener(MouseCallback on_event) override;

@@ -12,7 +12,10 @@
 #include <oleacc.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/bounded_worker.h"
 #include "platform/win32/win32_text.h"
@@ -27,6 +30,16 @@ using uia::IUIAutomationElement;
 using uia::IUIAutomationTreeWalker;
 
 constexpr int MAX_DEPTH = 64;
+// How far a search for a browser's page goes: the objects looked at, and the children of one.
+constexpr int MAX_OBJECTS_SEARCHED = 2000;
+constexpr LONG MAX_CHILDREN_SEARCHED = 256;
+
+// The thread every call goes through. Never destroyed: it may be waiting on a program while
+// the process exits.
+BoundedWorker& accessibility_worker() {
+  static BoundedWorker* worker = new BoundedWorker();
+  return *worker;
+}
 
 // A VARIANT that clears itself.
 struct Variant {
@@ -270,10 +283,15 @@ std::optional<AccessibleElement> from_ui_automation(int x, int y) {
   return e;
 }
 
-std::optional<AccessibleElement> query(int x, int y, AccessibilityInterface through) {
+// COM for the worker thread, once; false where it cannot be had.
+bool com_ready() {
   // Once per worker thread, which lives for the whole process.
   static thread_local HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(com)) return std::nullopt;
+  return SUCCEEDED(com);
+}
+
+std::optional<AccessibleElement> query(int x, int y, AccessibilityInterface through) {
+  if (!com_ready()) return std::nullopt;
   if (through != AccessibilityInterface::active_accessibility) {
     std::optional<AccessibleElement> element = from_ui_automation(x, y);
     if (element || through == AccessibilityInterface::ui_automation) return element;
@@ -281,13 +299,69 @@ std::optional<AccessibleElement> query(int x, int y, AccessibilityInterface thro
   return from_active_accessibility(x, y);
 }
 
+// The children of an object that are objects of their own (simple children cannot hold a
+// document).
+std::vector<ComPtr<IAccessible>> object_children(IAccessible* object) {
+  std::vector<ComPtr<IAccessible>> children;
+  LONG count = 0;
+  if (FAILED(object->get_accChildCount(&count)) || count <= 0) return children;
+  count = std::min<LONG>(count, MAX_CHILDREN_SEARCHED);
+  std::vector<VARIANT> slots(static_cast<std::size_t>(count));
+  for (auto& slot : slots) VariantInit(&slot);
+  LONG got = 0;
+  if (SUCCEEDED(AccessibleChildren(object, 0, count, slots.data(), &got))) {
+    for (LONG i = 0; i < got && i < count; ++i) {
+      ComPtr<IAccessible> child;
+      if (slots[i].vt == VT_DISPATCH && slots[i].pdispVal &&
+          SUCCEEDED(slots[i].pdispVal->QueryInterface(IID_PPV_ARGS(&child))))
+        children.push_back(child);
+    }
+  }
+  for (auto& slot : slots) VariantClear(&slot);
+  return children;
+}
+
+// Browsers give the page the document role with its address as the value (Chromium-based
+// browsers and Firefox alike). The search goes breadth first, so the page comes before the
+// documents of its frames, and skips what is not shown (the pages of hidden tabs).
+std::optional<std::string> page_address_in(HWND window) {
+  if (!com_ready()) return std::nullopt;
+  ComPtr<IAccessible> root;
+  if (FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_PPV_ARGS(&root))) || !root) return std::nullopt;
+  Variant self(CHILDID_SELF);
+  std::deque<ComPtr<IAccessible>> waiting{root};
+  for (int visited = 0; !waiting.empty() && visited < MAX_OBJECTS_SEARCHED; ++visited) {
+    ComPtr<IAccessible> object = waiting.front();
+    waiting.pop_front();
+    Variant state;
+    if (SUCCEEDED(object->get_accState(self.v, &state.v)) && state.v.vt == VT_I4 &&
+        (state.v.lVal & STATE_SYSTEM_INVISIBLE))
+      continue;
+    LONG role = 0;
+    role_of(object.Get(), self.v, &role);
+    if (role == ROLE_SYSTEM_DOCUMENT) {
+      BSTR value = nullptr;
+      if (SUCCEEDED(object->get_accValue(self.v, &value))) {
+        std::string address = taken(value);
+        if (!address.empty()) return address;
+      }
+    }
+    for (auto& child : object_children(object.Get())) waiting.push_back(child);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> page_address_of_window(HWND window, std::chrono::milliseconds timeout) {
+  return accessibility_worker().run<std::string>(BoundedWorker::Clock::now() + timeout,
+                                                 [=] { return page_address_in(window); });
+}
 
 std::optional<AccessibleElement> accessible_element_at_point(int x, int y, std::chrono::milliseconds timeout,
                                                              AccessibilityInterface through) {
-  // Never destroyed: its thread may be waiting on a program while the process exits.
-  static BoundedWorker* worker = new BoundedWorker();
-  return worker->run<AccessibleElement>(BoundedWorker::Clock::now() + timeout, [=] { return query(x, y, through); });
+  return accessibility_worker().run<AccessibleElement>(BoundedWorker::Clock::now() + timeout,
+                                                      [=] { return query(x, y, through); });
 }
 
 }  // namespace clickory::platform::win32

@@ -210,6 +210,11 @@ class Win32Platform : public Platform {
     return win32::accessible_element_at_point(x, y, timeout);
   }
 
+  std::optional<std::string> page_address_of(WindowHandle hwnd, std::chrono::milliseconds timeout) override {
+    if (!IsWindow(to_hwnd(hwnd))) return std::nullopt;
+    return win32::page_address_of_window(to_hwnd(hwnd), timeout);
+  }
+
   void restore_window(WindowHandle hwnd) override {
     SetLastError(ERROR_SUCCESS);
     // The result is the earlier visibility, not success; a bad handle shows in the error.

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/bounded_worker.h"
 #include "platform/dynamic_library.h"
@@ -36,7 +38,8 @@ constexpr int MAX_PENDING_EVENTS = 10000;
   X(atspi_accessible_get_name) X(atspi_accessible_get_role) X(atspi_accessible_get_role_name)    \
   X(atspi_accessible_get_parent) X(atspi_accessible_get_state_set) X(atspi_state_set_contains)   \
   X(atspi_accessible_get_collection_iface) X(atspi_collection_get_matches) X(atspi_match_rule_new) \
-  X(atspi_state_set_new) X(g_array_new) X(g_array_append_vals) X(g_array_free)                   \
+  X(atspi_state_set_new) X(atspi_accessible_get_document_iface) X(atspi_document_get_attribute_value) \
+  X(g_array_new) X(g_array_append_vals) X(g_array_free)                                          \
   X(g_free) X(g_object_ref) X(g_object_unref) X(g_error_free) X(g_main_context_new) X(g_main_context_iteration) \
   X(g_main_context_push_thread_default)
 
@@ -74,6 +77,13 @@ const Atspi* session(int timeout_ms) {
     return nullptr;
   }
   return &*api;
+}
+
+// Handles what the programs reported since the last query (name and child changes), so
+// that the library's cache is current and nothing piles up.
+void handle_pending_events(const Atspi& a) {
+  for (int i = 0; i < MAX_PENDING_EVENTS && a.g_main_context_iteration(a.context, FALSE); ++i) {
+  }
 }
 
 // An owned reference to a GObject of the library.
@@ -275,13 +285,13 @@ Ref<AtspiAccessible> innermost_at(const Atspi& a, AtspiAccessible* start, int x,
   return found;
 }
 
-// The item of an open menu under the point. Menus that a program shows as windows of their
-// own are not always below the window in the tree where the point lies (GTK hangs them from
-// their menu bar item), so the showing menu items are asked for in one go and the innermost
-// one holding the point is taken. Nothing when the program cannot be searched that way.
-Ref<AtspiAccessible> open_menu_item_at(const Atspi& a, AtspiAccessible* window, int x, int y) {
-  Ref<AtspiAccessible> found(a, nullptr);
-  Ref<AtspiCollection> collection(a, a.atspi_accessible_get_collection_iface(window));
+// The showing elements below `root` whose role is one of `roles`, in canonical order (an
+// element before the elements inside it), asked for in one go; nothing when the program
+// cannot be searched that way.
+std::vector<Ref<AtspiAccessible>> showing_of_roles(const Atspi& a, AtspiAccessible* root,
+                                                   std::initializer_list<AtspiRole> wanted) {
+  std::vector<Ref<AtspiAccessible>> found;
+  Ref<AtspiCollection> collection(a, a.atspi_accessible_get_collection_iface(root));
   if (!collection) return found;
   GArray* states = a.g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
   AtspiStateType showing = ATSPI_STATE_SHOWING;
@@ -289,8 +299,7 @@ Ref<AtspiAccessible> open_menu_item_at(const Atspi& a, AtspiAccessible* window, 
   Ref<AtspiStateSet> state_set(a, a.atspi_state_set_new(states));
   a.g_array_free(states, TRUE);
   GArray* roles = a.g_array_new(FALSE, FALSE, sizeof(AtspiRole));
-  for (AtspiRole role : {ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM, ATSPI_ROLE_MENU})
-    a.g_array_append_vals(roles, &role, 1);
+  for (AtspiRole role : wanted) a.g_array_append_vals(roles, &role, 1);
   Ref<AtspiMatchRule> rule(a, a.atspi_match_rule_new(state_set.get(), ATSPI_Collection_MATCH_ALL, nullptr,
                                                       ATSPI_Collection_MATCH_NONE, roles, ATSPI_Collection_MATCH_ANY,
                                                       nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
@@ -300,13 +309,22 @@ Ref<AtspiAccessible> open_menu_item_at(const Atspi& a, AtspiAccessible* window, 
   GArray* matches = a.atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
                                                    0, TRUE, &error);
   if (failed(a, error) || !matches) return found;
-  // Canonical order lists a menu before its items: from the end, the innermost comes first.
-  for (guint i = matches->len; i-- > 0;) {
-    Ref<AtspiAccessible> item(a, g_array_index(matches, AtspiAccessible*, i));
-    if (!found && contains(a, item.get(), x, y)) found = std::move(item);
-  }
+  for (guint i = 0; i < matches->len; ++i) found.emplace_back(a, g_array_index(matches, AtspiAccessible*, i));
   a.g_array_free(matches, TRUE);
   return found;
+}
+
+// The item of an open menu under the point. Menus that a program shows as windows of their
+// own are not always below the window in the tree where the point lies (GTK hangs them from
+// their menu bar item), so the showing menu items are asked for in one go and the innermost
+// one holding the point is taken.
+Ref<AtspiAccessible> open_menu_item_at(const Atspi& a, AtspiAccessible* window, int x, int y) {
+  auto items = showing_of_roles(
+      a, window, {ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM, ATSPI_ROLE_MENU});
+  // A menu comes before its items: from the end, the innermost comes first.
+  for (auto item = items.rbegin(); item != items.rend(); ++item)
+    if (contains(a, item->get(), x, y)) return std::move(*item);
+  return Ref<AtspiAccessible>(a, nullptr);
 }
 
 bool is_showing(const Atspi& a, AtspiAccessible* object) {
@@ -385,10 +403,7 @@ std::optional<AccessibleElement> query(ProcessId pid, const std::string& title, 
                                        bool in_popup, int timeout_ms) {
   const Atspi* a = session(timeout_ms);
   if (!a) return std::nullopt;
-  // Handles what the programs reported since the last query (name and child changes), so
-  // that the library's cache is current and nothing piles up.
-  for (int i = 0; i < MAX_PENDING_EVENTS && a->g_main_context_iteration(a->context, FALSE); ++i) {
-  }
+  handle_pending_events(*a);
   auto app = application_of(*a, pid);
   if (!app) return std::nullopt;
   auto window = window_at(*a, app.get(), title, x, y);
@@ -412,17 +427,67 @@ std::optional<AccessibleElement> query(ProcessId pid, const std::string& title, 
   return describe(*a, element ? element.get() : window.get(), window.get());
 }
 
+// The application's top-level window titled `title`, or its only one.
+Ref<AtspiAccessible> window_titled(const Atspi& a, AtspiAccessible* app, const std::string& title) {
+  int count = child_count(a, app);
+  if (count == 1) return child(a, app, 0);
+  for (int i = 0; i < count; ++i) {
+    auto window = child(a, app, i);
+    if (window && name_of(a, window.get()) == title) return window;
+  }
+  return Ref<AtspiAccessible>(a, nullptr);
+}
+
+std::optional<std::string> page_address(ProcessId pid, const std::string& title, int timeout_ms) {
+  const Atspi* a = session(timeout_ms);
+  if (!a) return std::nullopt;
+  handle_pending_events(*a);
+  auto app = application_of(*a, pid);
+  if (!app) return std::nullopt;
+  auto window = window_titled(*a, app.get(), title);
+  if (!window) {
+    known_applications().erase(pid);
+    return std::nullopt;
+  }
+  // The outermost showing document is the page; the documents inside it are its frames,
+  // and the pages of hidden tabs are not showing.
+  auto documents = showing_of_roles(*a, window.get(), {ATSPI_ROLE_DOCUMENT_WEB});
+  if (documents.empty()) return std::nullopt;
+  Ref<AtspiDocument> document(*a, a->atspi_accessible_get_document_iface(documents.front().get()));
+  if (!document) return std::nullopt;
+  // Chromium names the address "URI", Firefox "DocURL".
+  for (const char* key : {"URI", "DocURL"}) {
+    GError* error = nullptr;
+    std::string address =
+        take_text(*a, a->atspi_document_get_attribute_value(document.get(), const_cast<gchar*>(key), &error));
+    if (!failed(*a, error) && !address.empty()) return address;
+  }
+  return std::nullopt;
+}
+
+// The one thread that calls libatspi. Never destroyed: it may be waiting on a program while
+// the process exits.
+BoundedWorker& atspi_worker() {
+  static BoundedWorker* worker = new BoundedWorker();
+  return *worker;
+}
+
 }  // namespace
 
 std::optional<AccessibleElement> accessible_element_of_process(ProcessId pid, const std::string& title,
                                                                int x, int y, bool in_popup,
                                                                std::chrono::milliseconds timeout) {
-  // Never destroyed: its thread may be waiting on a program while the process exits.
-  static BoundedWorker* worker = new BoundedWorker();
   auto deadline = BoundedWorker::Clock::now() + timeout;
   int timeout_ms = static_cast<int>(std::max<long long>(timeout.count(), 1));
-  return worker->run<AccessibleElement>(
+  return atspi_worker().run<AccessibleElement>(
       deadline, [=] { return query(pid, title, x, y, in_popup, timeout_ms); });
+}
+
+std::optional<std::string> page_address_of_process(ProcessId pid, const std::string& title,
+                                                   std::chrono::milliseconds timeout) {
+  auto deadline = BoundedWorker::Clock::now() + timeout;
+  int timeout_ms = static_cast<int>(std::max<long long>(timeout.count(), 1));
+  return atspi_worker().run<std::string>(deadline, [=] { return page_address(pid, title, timeout_ms); });
 }
 
 }  // namespace clickory::platform::x11

@@ -18,4 +18,10 @@ std::optional<AccessibleElement> accessible_element_of_process(ProcessId pid, co
                                                                int x, int y, bool in_popup,
                                                                std::chrono::milliseconds timeout);
 
+// The address of the page that process `pid` shows in its top-level window titled `title`,
+// from the browser's accessibility tree (the outermost showing web document); nothing where
+// the browser exposes no tree or gives no answer within `timeout`.
+std::optional<std::string> page_address_of_process(ProcessId pid, const std::string& title,
+                                                   std::chrono::milliseconds timeout);
+
 }  // namespace clickory::platform::x11
