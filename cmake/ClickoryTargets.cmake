@@ -10,6 +10,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CROSSCOMPILING)
 endif()
 option(CLICKORY_PRECOMPILED_HEADERS "share precompiled standard, GoogleTest and Qt headers" ${_pch_default})
 
+# -DCLICKORY_UNITY_BUILD=OFF compiles every source file on its own. On by default with GCC
+# for native builds: the files of one target are compiled a few at a time as one unit, so
+# that the headers and templates they share are parsed and generated once per batch. A
+# batch stays small, so that a failing file is easy to find and a one-file change
+# recompiles little. A file that cannot share a unit says so with SKIP_UNITY_BUILD_INCLUSION.
+option(CLICKORY_UNITY_BUILD "compile the files of a target in small batches" ${_pch_default})
+if(CLICKORY_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 6)
+endif()
+
 # ccache can only cache a file compiled with a precompiled header when it ignores the
 # header's definitions and time macros (none of our files use __DATE__ or __TIME__).
 if(CLICKORY_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache"

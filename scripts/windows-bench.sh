@@ -9,7 +9,7 @@ SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 LINUX="${1:-$SOURCE_DIR/build}/bench/systems/system_bench"
 WINDOWS="${2:-$SOURCE_DIR/build-windows}/bench/systems/system_bench.exe"
 for program in "$LINUX" "$WINDOWS"; do
-  [ -x "$program" ] || [ -f "$program" ] || { echo "windows-bench: $program is not built"; exit 1; }
+  [ -x "$program" ] || [ -f "$program" ] || { echo "windows-bench: $program is not built (the target \"benchmarks\")"; exit 1; }
 done
 source "$SOURCE_DIR/scripts/wine-session.sh"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/clickory-bench.XXXXXX")"

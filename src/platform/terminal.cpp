@@ -9,17 +9,17 @@
 namespace clickory::platform {
 namespace {
 
-struct Slot {
+struct TerminalSlot {
   std::mutex mutex;
   std::shared_ptr<Terminal> current;
 };
 
-Slot& slot() {
-  static Slot* s = new Slot();  // stop requests may arrive while the process exits
+TerminalSlot& terminal_slot() {
+  static TerminalSlot* s = new TerminalSlot();  // stop requests may arrive while the process exits
   return *s;
 }
 
-std::shared_ptr<Terminal> choose_backend() {
+std::shared_ptr<Terminal> choose_terminal() {
   const char* wanted = std::getenv("CLICKORY_PLATFORM");
   if (wanted && std::string_view(wanted) == "fake") return std::make_shared<FakeTerminal>();
   return make_native_terminal();
@@ -28,14 +28,14 @@ std::shared_ptr<Terminal> choose_backend() {
 }  // namespace
 
 std::shared_ptr<Terminal> terminal() {
-  Slot& s = slot();
+  TerminalSlot& s = terminal_slot();
   std::lock_guard lock(s.mutex);
-  if (!s.current) s.current = choose_backend();
+  if (!s.current) s.current = choose_terminal();
   return s.current;
 }
 
 void set_terminal(std::shared_ptr<Terminal> t) {
-  Slot& s = slot();
+  TerminalSlot& s = terminal_slot();
   std::lock_guard lock(s.mutex);
   s.current = std::move(t);
 }

@@ -86,7 +86,7 @@ std::u32string collapsed(const std::u32string& text) {
   return out;
 }
 
-std::string quoted(std::string_view name) { return "'" + clean_name(name) + "'"; }
+std::string in_quotes(std::string_view name) { return "'" + clean_name(name) + "'"; }
 
 std::string with_article(const std::string& role) {
   bool vowel = !role.empty() && std::string_view("aeiou").find(role[0]) != std::string_view::npos;
@@ -107,7 +107,7 @@ std::string context_words(const platform::AccessibleElement& e, const std::strin
     for (const auto& menu : menus) path += (path.empty() ? "" : " > ") + menu;
     words += " in menu '" + path + "'";
   }
-  if (!dialog.empty()) words += " in dialog " + quoted(dialog);
+  if (!dialog.empty()) words += " in dialog " + in_quotes(dialog);
   return words;
 }
 

@@ -20,12 +20,12 @@ constexpr docx::RgbColour kHeadingRed{220, 38, 38};
 constexpr docx::RgbColour kEditedGreen{40, 167, 69};
 constexpr docx::RgbColour kGrey{108, 117, 125};
 constexpr docx::RgbColour kErrorRed{220, 53, 69};
-constexpr std::int64_t kPictureWidth = 6 * docx::kEmuPerInch;
+constexpr std::int64_t kReportPictureWidth = 6 * docx::kEmuPerInch;
 constexpr double kCaptionSize = 9;
 // Room a picture leaves on its page for what always stands with it: the heading above it
 // (13 pt with 10 pt of space before), the caption and the line of the page break below it,
 // each with its line's leading, and the descent of the picture's own line.
-constexpr std::int64_t kRoomBesidePicture = 66 * docx::kEmuPerPoint;
+constexpr std::int64_t kReportRoomBesidePicture = 66 * docx::kEmuPerPoint;
 // The title block on the first page: the title with its rule and space, four lines of
 // information and an empty line.
 constexpr std::int64_t kRoomForTitleBlock = 130 * docx::kEmuPerPoint;
@@ -98,7 +98,7 @@ std::int64_t description_lines(const std::string& description) {
 // never less than a quarter page, below which a word processor had better move them on.
 std::int64_t picture_height_limit(const docx::Document& doc, const std::string& description, bool first) {
   const std::int64_t page = docx::writable_height_emu(doc.section);
-  std::int64_t room = kRoomBesidePicture + (first ? kRoomForTitleBlock : 0);
+  std::int64_t room = kReportRoomBesidePicture + (first ? kRoomForTitleBlock : 0);
   if (!description.empty())
     room += kRoomForDescription + kRoomPerDescriptionLine * description_lines(description);
   return std::max(page - room, page / 4);
@@ -114,7 +114,7 @@ void add_picture(docx::Document& doc, const ScreenshotRecord& record, std::int64
   try {
     // A tall picture is scaled down to fit one page with its heading, description and
     // caption; taller, it would be cut and its caption pushed onto a page of its own.
-    doc.add_picture(picture, kPictureWidth, max_height);
+    doc.add_picture(picture, kReportPictureWidth, max_height);
     grey_note(doc.add_paragraph(), "File: " + utf8_of(picture.filename()));
   } catch (const std::exception& e) {
     add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");

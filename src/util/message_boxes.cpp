@@ -9,12 +9,12 @@
 namespace clickory::util {
 namespace {
 
-std::mutex& handler_mutex() {
+std::mutex& box_handler_mutex() {
   static std::mutex m;
   return m;
 }
 
-MessageBoxHandler& current_handler() {
+MessageBoxHandler& box_handler() {
   static MessageBoxHandler handler;
   return handler;
 }
@@ -33,8 +33,8 @@ void tk_box(BoxKind kind, const std::string& title, const std::string& text) {
 void show_message_box(BoxKind kind, const std::string& title, const std::string& text) {
   MessageBoxHandler handler;
   {
-    std::lock_guard lock(handler_mutex());
-    handler = current_handler();
+    std::lock_guard lock(box_handler_mutex());
+    handler = box_handler();
   }
   if (handler)
     handler(kind, title, text);
@@ -43,8 +43,8 @@ void show_message_box(BoxKind kind, const std::string& title, const std::string&
 }
 
 void set_message_box_handler(MessageBoxHandler handler) {
-  std::lock_guard lock(handler_mutex());
-  current_handler() = std::move(handler);
+  std::lock_guard lock(box_handler_mutex());
+  box_handler() = std::move(handler);
 }
 
 }  // namespace clickory::util

@@ -7,12 +7,12 @@
 namespace clickory::util {
 namespace {
 
-std::mutex& handler_mutex() {
+std::mutex& progress_mutex() {
   static std::mutex m;
   return m;
 }
 
-ProgressHandler& current_handler() {
+ProgressHandler& progress_handler() {
   static ProgressHandler handler;
   return handler;
 }
@@ -23,15 +23,15 @@ void report_progress(std::size_t done, std::size_t total, const std::string& ite
   throw_if_cancelled();
   ProgressHandler handler;
   {
-    std::lock_guard lock(handler_mutex());
-    handler = current_handler();
+    std::lock_guard lock(progress_mutex());
+    handler = progress_handler();
   }
   if (handler) handler({done, total, item});
 }
 
 void set_progress_handler(ProgressHandler handler) {
-  std::lock_guard lock(handler_mutex());
-  current_handler() = std::move(handler);
+  std::lock_guard lock(progress_mutex());
+  progress_handler() = std::move(handler);
 }
 
 }  // namespace clickory::util

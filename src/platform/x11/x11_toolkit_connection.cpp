@@ -30,7 +30,7 @@ bool is_guarded(Display* display) {
 
 // Xlib's default IO error handler exits before any exit handler is asked; for guarded
 // connections the handler returns so that the exit handler below decides.
-int on_io_error(Display* display) {
+int on_toolkit_io_error(Display* display) {
   if (is_guarded(display) || previous_handler == nullptr) return 0;
   return previous_handler(display);
 }
@@ -56,7 +56,7 @@ int guard_toolkit_connection(void* native_connection, std::function<void()> on_l
     guarded().on_lost[display] = std::move(on_lost);
   }
   static std::once_flag once;
-  std::call_once(once, [] { previous_handler = XSetIOErrorHandler(on_io_error); });
+  std::call_once(once, [] { previous_handler = XSetIOErrorHandler(on_toolkit_io_error); });
   XSetIOErrorExitHandler(display, run_on_lost, nullptr);
   return ConnectionNumber(display);
 }

@@ -7,7 +7,6 @@
 namespace clickory::modern::testing {
 namespace {
 
-const QColor RED(255, 0, 0), WHITE(255, 255, 255);
 
 struct GestureCase {
   const char* name;

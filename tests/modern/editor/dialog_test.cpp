@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QColor RED(255, 0, 0), WHITE(255, 255, 255);
 const QString SAVE = "\U0001F4BE Save Changes", CANCEL = "\u2716 Cancel";
 
 // Clicks a button of the running editor once exec() has shown it.

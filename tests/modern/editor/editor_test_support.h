@@ -16,6 +16,8 @@
 
 namespace clickory::modern::testing {
 
+inline const QColor RED(255, 0, 0), WHITE(255, 255, 255);
+
 // Writes a `size` image filled with `fill` in the format of the file's extension.
 void write_image(const std::filesystem::path& path, QSize size, const QColor& fill = Qt::white);
 

@@ -11,7 +11,6 @@
 namespace clickory::modern::testing {
 namespace {
 
-const QColor RED(255, 0, 0), WHITE(255, 255, 255);
 
 // A pointer move with no button held, as after a release the canvas never saw.
 void hover(QWidget* widget, QPoint at) {
