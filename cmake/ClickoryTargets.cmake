@@ -18,7 +18,7 @@ option(CLICKORY_PRECOMPILED_HEADERS "share precompiled standard, GoogleTest and 
 option(CLICKORY_UNITY_BUILD "compile the files of a target in small batches" ${_pch_default})
 if(CLICKORY_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 6)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 10)
 endif()
 
 # ccache can only cache a file compiled with a precompiled header when it ignores the

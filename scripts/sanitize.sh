@@ -23,6 +23,8 @@ esac
 LAUNCHER=()
 if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # The compiler cache's settings of the other builds (cheap misses).
+  source scripts/ccache-env.sh "$ROOT"
 fi
 
 # configure DIR FLAGS: a Debug build at -O1 (quicker to run than -O0, still exact stacks),
