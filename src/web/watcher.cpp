@@ -168,12 +168,24 @@ struct WebWatcher::State {
     _last_saved_img = std::move(held);
     saved_number = prev_number;  // what is held is always the newest frame
     if (page_captions && held_title) {
-      // The address is read once the shot is saved, not for every frame of a loading page:
-      // searching a page's accessibility tree costs the browser more than reading a title.
-      auto address = platform::current()->page_address_of(hwnd, PAGE_ADDRESS_TIMEOUT);
-      if (auto caption = _page_caption(*held_title, address)) write_caption(*path, *caption);
+      if (auto caption = _page_caption(*held_title, address_of_held_page())) write_caption(*path, *caption);
     }
     return true;
+  }
+
+  // The address of the page in the held frame. It is read once the shot is saved, not for
+  // every frame of a loading page: searching a page's accessibility tree costs the browser
+  // more than reading a title. By then the browser may have gone on to the next page, so
+  // the address counts only while the window still shows the title the frame was taken with.
+  std::optional<std::string> address_of_held_page() {
+    auto system = platform::current();
+    auto address = system->page_address_of(hwnd, PAGE_ADDRESS_TIMEOUT);
+    try {
+      if (!address || system->get_window_text(hwnd) != *held_title) return std::nullopt;
+    } catch (const std::exception&) {
+      return std::nullopt;  // the window went while it was asked
+    }
+    return address;
   }
 
   // The shot is saved whatever becomes of its caption.

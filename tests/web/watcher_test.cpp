@@ -276,6 +276,24 @@ TEST_F(WatcherTest, EachShotNamesItsPageInItsSidecarWhenCaptionsAreOn) {
   }
 }
 
+// The browser went on to the next page between the frame and the saving of its shot: the
+// address read then is the next page's, so the shot keeps its own page's title alone.
+TEST_F(WatcherTest, AnAddressOfThePageThatFollowedIsNotWritten) {
+  auto w = make();
+  w.set_page_captions(true);
+  fake->update_window(hwnd, [](auto& win) { win.page_address = "https://shop.example/"; });
+  cycles(w, 1);
+  fake->update_window(hwnd, [](auto& win) {
+    win.title = "Checkout - Chromium";
+    win.page_address = "https://shop.example/checkout";
+  });
+  cycles(w, 4);
+  auto files = shots();
+  ASSERT_EQ(files.size(), 2u) << "the shot and its sidecar";
+  ASSERT_EQ(files[1].extension(), ".png");
+  EXPECT_EQ(util::read_sidecar_text(files[1]), "Page 'Example'");
+}
+
 TEST_F(WatcherTest, PageFlippingBetweenTwoStatesSavesEachOnce) {
   auto w = make();
   RgbImage other = page;
