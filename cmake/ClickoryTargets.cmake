@@ -21,6 +21,23 @@ if(CLICKORY_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 10)
 endif()
 
+# -DCLICKORY_LINKER=<name> picks the linker (-fuse-ld=<name>); empty keeps the compiler's own.
+# A small change relinks some forty programs, and LLVM's lld links them in a third of the
+# time of the GNU linker, so native builds use it where it is installed. The cross build
+# keeps the mingw-w64 linker.
+set(_linker_default "")
+if(NOT CMAKE_CROSSCOMPILING AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" CLICKORY_LLD_WORKS)
+  if(CLICKORY_LLD_WORKS)
+    set(_linker_default lld)
+  endif()
+endif()
+set(CLICKORY_LINKER "${_linker_default}" CACHE STRING "linker for -fuse-ld=, empty for the default")
+if(CLICKORY_LINKER)
+  add_link_options(-fuse-ld=${CLICKORY_LINKER})
+endif()
+
 # ccache can only cache a file compiled with a precompiled header when it ignores the
 # header's definitions and time macros (none of our files use __DATE__ or __TIME__).
 if(CLICKORY_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config git ccache lld
   # core libraries
   libvips-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libzip-dev
   libdeflate-dev libimagequant-dev
