@@ -49,9 +49,12 @@ bool ChooserDriver::exists(const tracker::ChooserWidgets& w) {
 Session::Session() : done_(std::async(std::launch::async, modes::start_desktop_mode)) {}
 
 Session::~Session() {
-  if (!ended(std::chrono::milliseconds(0))) {
+  // The session's hook prints its start line before it takes over the listeners, so an
+  // ending hook may come and go before the session's own listeners run: end it again until
+  // the session has returned.
+  while (!ended(std::chrono::milliseconds(0))) {
     end_listening_session();
-    ended();
+    ended(std::chrono::seconds(1));
   }
 }
 
