@@ -39,9 +39,10 @@ class RunningProgram {
   std::filesystem::path output_;
 };
 
-// The top-level window with exactly this title, once it is shown.
+// The top-level window with exactly this title, once it is shown. A program built with the
+// sanitizers and started beside other tests may take well over ten seconds to show one.
 std::optional<platform::WindowHandle> find_window(
-    const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 bool window_gone(platform::WindowHandle window,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Asks the window to close, as its title-bar close button does (WM_DELETE_WINDOW).

@@ -85,13 +85,19 @@ class ReviewAction : public ::testing::Test {
     int x = 0, y = 0;
     clickory::testing::client_centre(target->id(), x, y);
     // The listeners may still be getting ready just after they report their start: clicks,
-    // each somewhere else and each waiting for its shot, until enough shots are saved.
-    auto saved_count = [&] { return console.lines_starting("[SCREENSHOT] Saved: ").size(); };
+    // each somewhere else, until enough shots are saved. A press the listeners took has its
+    // shot a second later, however long that takes under load, before the next click; one
+    // they missed is tried again, so that no late shot comes on top of those counted.
+    constexpr const char* kSaved = "[SCREENSHOT] Saved: ";
+    constexpr const char* kPress = "[MOUSE] Click at";
+    auto saved_count = [&] { return console.lines_starting(kSaved).size(); };
     for (int attempt = 0; attempt < 20 && saved_count() < shots; ++attempt) {
-      const size_t before = saved_count();
+      const size_t pressed = console.lines_starting(kPress).size();
       clickory::testing::click_at(x - 60 + attempt * 9, y + 40 - attempt * 5);
-      console.wait_until([&](auto& l) { return count_starting(l, "[SCREENSHOT] Saved: ") > before; },
-                         std::chrono::milliseconds(1500));
+      if (console.wait_until([&](auto& l) { return count_starting(l, kPress) > pressed; },
+                             std::chrono::milliseconds(1500)))
+        console.wait_until([&](auto& l) { return count_starting(l, kSaved) >= count_starting(l, kPress); },
+                           std::chrono::seconds(20));
     }
     std::vector<std::string> saved;
     for (const auto& line : console.lines_starting("[SCREENSHOT] Saved: "))
