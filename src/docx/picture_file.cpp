@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
+#include <optional>
 
 #include "imaging/byte_order.h"
 #include "imaging/picture_codec.h"
+#include "platform/file_reader.h"
 
 namespace clickory::docx {
 namespace {
@@ -18,37 +19,21 @@ using imaging::be32;
 using imaging::le16;
 using imaging::le32;
 
-constexpr std::streamsize kHeaderBytes = 256 * 1024;  // JPEG sizes may follow large metadata
-constexpr std::streamsize kTailBytes = 4096;
+constexpr std::uint64_t kHeaderBytes = 256 * 1024;  // JPEG sizes may follow large metadata
+constexpr std::uint64_t kTailBytes = 4096;
 
 DocxError unusable(const std::filesystem::path& path, const std::string& why) {
   return DocxError("'" + path.string() + "' " + why);
 }
 
-// A plain file of some size, or why not: a FIFO or device would block or never end.
-std::uintmax_t checked_size(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec) throw unusable(path, "cannot be opened: " + ec.message());
-  if (std::filesystem::is_directory(status)) throw unusable(path, "is a directory");
-  if (!std::filesystem::is_regular_file(status)) throw unusable(path, "is not a regular file");
-  std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) throw unusable(path, "cannot be read: " + ec.message());
-  if (size == 0) throw unusable(path, "is empty");
-  return size;
-}
-
 // Reads up to `count` bytes from `from` into `bytes` at `at`; `bytes` ends after them.
-void read_range_into(std::ifstream& in, std::streamoff from, std::streamsize count, std::string& bytes,
+void read_range_into(platform::FileReader& in, std::uint64_t from, std::uint64_t count, std::string& bytes,
                      std::size_t at) {
   bytes.resize(at + static_cast<size_t>(count));
-  in.clear();
-  in.seekg(from);
-  in.read(bytes.data() + at, count);
-  bytes.resize(at + static_cast<size_t>(in.gcount()));
+  bytes.resize(at + in.read_at(from, bytes.data() + at, static_cast<size_t>(count)));
 }
 
-std::string read_range(std::ifstream& in, std::streamoff from, std::streamsize count) {
+std::string read_range(platform::FileReader& in, std::uint64_t from, std::uint64_t count) {
   std::string bytes;
   read_range_into(in, from, count, bytes, 0);
   return bytes;
@@ -83,11 +68,11 @@ bool png_complete(std::string_view b) {
 
 // Before reading a file whole: JPEG's end marker, GIF's trailer and a BMP's last rows are
 // there, a PNG is not far larger than its pixels could make it.
-bool looks_complete(std::ifstream& in, std::string_view head, std::uintmax_t size, const PictureHeader& header) {
+bool looks_complete(platform::FileReader& in, std::string_view head, std::uint64_t size, const PictureHeader& header) {
   const std::string& extension = header.extension;
   if (extension == "png") return png_size_plausible(header, size);
-  std::streamsize keep = static_cast<std::streamsize>(std::min<std::uintmax_t>(size, kTailBytes));
-  std::string tail = read_range(in, static_cast<std::streamoff>(size) - keep, keep);
+  std::uint64_t keep = std::min(size, kTailBytes);
+  std::string tail = read_range(in, size - keep, keep);
   if (extension == "jpeg") return tail.find("\xFF\xD9") != std::string::npos;
   if (extension == "gif") {
     size_t last = tail.find_last_not_of('\0');
@@ -124,23 +109,31 @@ Picture converted_to_png(const std::filesystem::path& path, std::string_view hea
 }  // namespace
 
 Picture read_picture(const std::filesystem::path& path, std::string& buffer) {
-  std::uintmax_t size = checked_size(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw unusable(path, "cannot be opened");
-  // The header's bytes are the file's first: a file no larger is read only once, and a
-  // larger one gets the rest behind them.
-  std::string& bytes = buffer;
-  read_range_into(in, 0, static_cast<std::streamsize>(std::min<std::uintmax_t>(size, kHeaderBytes)), bytes, 0);
-  auto header = read_picture_header(bytes);
-  if (!header) return converted_to_png(path, bytes);
-  if (!looks_complete(in, bytes, size, *header)) throw unusable(path, "is cut short or damaged");
-  if (bytes.size() < size)
-    read_range_into(in, static_cast<std::streamoff>(bytes.size()), static_cast<std::streamsize>(size - bytes.size()),
-                    bytes, bytes.size());
-  if (in.bad() || bytes.size() != size) throw unusable(path, "cannot be read");
-  if (header->extension == "png" && !png_complete(bytes)) throw unusable(path, "is cut short or damaged");
-  return Picture{.file = path, .file_size = size, .file_crc = file_crc_of(bytes), .extension = header->extension,
-                 .pixel_width = header->width, .pixel_height = header->height};
+  std::optional<platform::FileReader> opened;
+  try {
+    opened.emplace(path);
+  } catch (const platform::FileReadError& e) {
+    throw unusable(path, e.what());
+  }
+  platform::FileReader& in = *opened;
+  const std::uint64_t size = in.size();
+  if (size == 0) throw unusable(path, "is empty");
+  try {
+    // The header's bytes are the file's first: a file no larger is read only once, and a
+    // larger one gets the rest behind them.
+    std::string& bytes = buffer;
+    read_range_into(in, 0, std::min(size, kHeaderBytes), bytes, 0);
+    auto header = read_picture_header(bytes);
+    if (!header) return converted_to_png(path, bytes);
+    if (!looks_complete(in, bytes, size, *header)) throw unusable(path, "is cut short or damaged");
+    if (bytes.size() < size) read_range_into(in, bytes.size(), size - bytes.size(), bytes, bytes.size());
+    if (bytes.size() != size) throw unusable(path, "cannot be read");
+    if (header->extension == "png" && !png_complete(bytes)) throw unusable(path, "is cut short or damaged");
+    return Picture{.file = path, .file_size = size, .file_crc = file_crc_of(bytes), .extension = header->extension,
+                   .pixel_width = header->width, .pixel_height = header->height};
+  } catch (const platform::FileReadError& e) {
+    throw unusable(path, e.what());
+  }
 }
 
 std::uint32_t file_crc_of(std::string_view bytes) {

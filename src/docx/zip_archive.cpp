@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
 
 #include "docx/document.h"
 #include "docx/picture_file.h"
+#include "platform/file_reader.h"
 #include "platform/new_file.h"
 
 namespace clickory::docx {
@@ -146,11 +146,20 @@ struct ZipArchive::FileSource {
   }
 
   zip_int64_t open() {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return refuse("cannot be opened again to be written");
-    buffer.resize(static_cast<std::size_t>(size));
-    in.read(buffer.data(), static_cast<std::streamsize>(size));
-    buffer.resize(static_cast<std::size_t>(in.gcount()));
+    try {
+      platform::FileReader in(path);
+      if (in.size() != size) return refuse("changed while the document was being written");
+      buffer.resize(static_cast<std::size_t>(size));
+      buffer.resize(in.read_at(0, buffer.data(), buffer.size()));
+    } catch (const platform::FileReadError& e) {
+      using Kind = platform::FileReadError::Kind;
+      if (e.kind() == Kind::not_a_plain_file) return refuse("changed while the document was being written");
+      if (e.kind() == Kind::cannot_open) {
+        std::string cause = e.what();
+        return refuse("cannot be opened again to be written" + cause.substr(cause.find(':')));
+      }
+      return refuse(e.what());
+    }
     if (buffer.size() != size || file_crc_of(buffer) != crc) return refuse("changed while the document was being written");
     done = 0;
     return 0;

@@ -1,6 +1,10 @@
 // The DOCX writer: one element's XML at a time, then whole packages read back by python-docx.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "common/temporary_file.h"
 #include "support/child_process.h"
 
@@ -205,33 +209,54 @@ TEST_F(DocxPackage, PicturesKeepTheirAspectRatioAndStoredBytes) {
   }
 }
 
-// A picture file is read again when the document is written: one that changed after it was
-// checked fails the save by name, and the earlier document stays.
+// A picture file is read again when the document is written: one that changed or went
+// after it was checked fails the save by name, and the earlier document stays.
 TEST_F(DocxPackage, PictureChangedBeforeSavingFailsTheSave) {
+  namespace fs = std::filesystem;
+  constexpr const char* kChanged = "shot.png' changed while the document was being written";
   struct ChangeCase {
     const char* what;
-    std::string (*changed)(const std::string& bytes);
+    void (*change)(const fs::path& picture);
+    const char* reason;
   };
   const ChangeCase cases[] = {
-      {"cut short", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
-      {"same size, other bytes", [](const std::string& b) { std::string c = b; c[c.size() / 2] ^= 0x5A; return c; }},
+      {"cut short",
+       [](const fs::path& p) { testing::write_bytes(p, testing::read_bytes(p).substr(0, fs::file_size(p) / 2)); },
+       kChanged},
+      {"same size, other bytes",
+       [](const fs::path& p) {
+         std::string c = testing::read_bytes(p);
+         c[c.size() / 2] ^= 0x5A;
+         testing::write_bytes(p, c);
+       },
+       kChanged},
+      {"removed", [](const fs::path& p) { fs::remove(p); },
+       "shot.png' cannot be opened again to be written: No such file or directory"},
+      {"a folder in its place",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       kChanged},
   };
   for (const auto& c : cases) {
+    fs::remove_all(dir / "shot.png");
     testing::write_solid_png(dir / "shot.png", 64, 32, 10, 20, 30);
     Document doc;
     doc.add_picture(dir / "shot.png", 6 * kEmuPerInch);
     save_docx(Document{}, dir / "keep.docx");
     std::string before = testing::read_bytes(dir / "keep.docx");
-    testing::write_bytes(dir / "shot.png", c.changed(testing::read_bytes(dir / "shot.png")));
+    c.change(dir / "shot.png");
     try {
       save_docx(doc, dir / "keep.docx");
       ADD_FAILURE() << c.what << ": saved";
     } catch (const DocxError& e) {
-      EXPECT_NE(std::string(e.what()).find("shot.png' changed while the document was being written"), std::string::npos)
-          << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what();
     }
     EXPECT_EQ(testing::read_bytes(dir / "keep.docx"), before) << c.what;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.what;
+    for (const auto& entry : fs::directory_iterator(dir.path()))  // no half-written package left
+      EXPECT_TRUE(entry.path().filename() == "keep.docx" || entry.path().filename() == "shot.png")
+          << c.what << ": " << entry.path();
   }
 }
 
@@ -241,6 +266,9 @@ TEST_F(DocxPackage, UnusablePicturesAreRefusedWithAReason) {
   testing::write_bytes(dir / "text.png", "not a picture at all");
   testing::write_bytes(dir / "cut.png", testing::png_header_only(10, 10).substr(0, 12));
   testing::write_bytes(dir / "header-only.png", testing::png_header_only(10, 10));
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+#endif
   // A picture that would be converted, whose 36 bytes claim 256 million pixels.
   const char huge_webp[] = "RIFF\x1c\0\0\0WEBPVP8L\x10\0\0\0\x2f\x7f\xfe\x9f\x0f\0\0\0\0\0\0\0\0\0\0\0";
   testing::write_bytes(dir / "huge.webp", std::string(huge_webp, sizeof huge_webp - 1));
@@ -250,7 +278,10 @@ TEST_F(DocxPackage, UnusablePicturesAreRefusedWithAReason) {
       {"text.png", "is no picture that can be read"},
       {"cut.png", "is no picture that can be read"},
       {"header-only.png", "is cut short or damaged"},
-      {"missing.png", "cannot be opened"},
+      {"missing.png", "cannot be opened: No such file or directory"},
+#ifndef _WIN32
+      {"fifo.png", "is not a regular file"},  // refused at once, not waited on for a writer
+#endif
       // Wine's WIC has no WebP decoder, which Windows has.
       {"huge.webp", testing::under_wine() ? "cannot identify image file" : "the picture is too large (16000 x 16000 pixels"},
   };
