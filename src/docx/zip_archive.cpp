@@ -154,10 +154,7 @@ struct ZipArchive::FileSource {
     } catch (const platform::FileReadError& e) {
       using Kind = platform::FileReadError::Kind;
       if (e.kind() == Kind::not_a_plain_file) return refuse("changed while the document was being written");
-      if (e.kind() == Kind::cannot_open) {
-        std::string cause = e.what();
-        return refuse("cannot be opened again to be written" + cause.substr(cause.find(':')));
-      }
+      if (e.kind() == Kind::cannot_open) return refuse("cannot be opened again to be written: " + e.cause());
       return refuse(e.what());
     }
     if (buffer.size() != size || file_crc_of(buffer) != crc) return refuse("changed while the document was being written");

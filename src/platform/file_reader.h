@@ -12,15 +12,21 @@
 namespace clickory::platform {
 
 // What() is the reason, worded to follow the file's quoted name: "cannot be opened: No
-// such file or directory", "is a directory", "is not a regular file", "cannot be read: ...".
+// such file or directory", "is a directory", "is not a regular file", "cannot be read: ...";
+// cause() is the system's part of it, after the colon.
 class FileReadError : public std::runtime_error {
  public:
   enum class Kind { cannot_open, not_a_plain_file, cannot_read };
-  FileReadError(Kind kind, const std::string& reason) : std::runtime_error(reason), kind_(kind) {}
+  FileReadError(Kind kind, const std::string& reason, const std::string& cause = {})
+      : std::runtime_error(cause.empty() ? reason : reason + ": " + cause),
+        kind_(kind),
+        cause_(cause) {}
   Kind kind() const { return kind_; }
+  const std::string& cause() const { return cause_; }
 
  private:
   Kind kind_;
+  std::string cause_;
 };
 
 class FileReader {
