@@ -145,6 +145,15 @@ QThreadPool& thumbnail_pool() {
   return pool;
 }
 
+// Where finished decodes are handed over: an object of the thread that asks for them (the
+// GUI thread) that lives as long as the program. Qt 6.4 requires a continuation's context to
+// be alive when the work ends (it asserts so), and a card may be gone by then, so the
+// receiver is watched on its own instead.
+QObject* continuation_context() {
+  static QObject* context = new QObject;  // never destroyed: a decode may still end at exit
+  return context;
+}
+
 }  // namespace
 
 void decode_thumbnail_async(const std::filesystem::path& image, QObject* receiver,
@@ -155,7 +164,10 @@ void decode_thumbnail_async(const std::filesystem::path& image, QObject* receive
   auto promise = std::make_shared<QPromise<std::optional<Thumbnail>>>();
   QFuture<std::optional<Thumbnail>> future = promise->future();
   // The continuation runs on the receiver's thread and is dropped if the receiver is gone.
-  future.then(receiver, [on_done = std::move(on_done)](std::optional<Thumbnail> thumb) { on_done(std::move(thumb)); });
+  future.then(continuation_context(), [receiver = QPointer<QObject>(receiver),
+                                       on_done = std::move(on_done)](std::optional<Thumbnail> thumb) {
+    if (receiver) on_done(std::move(thumb));
+  });
   thumbnail_pool().start([promise, image, cancelled] {
     promise->start();
     promise->addResult(cancelled->load() ? std::nullopt : decode_packed_thumbnail(image));

@@ -103,6 +103,15 @@ TEST_F(Card, ThumbnailIsFourHundredWideWithTheAspectKept) {
   EXPECT_EQ(broken->thumbnail_label->text(), "Failed to load screenshot");
 }
 
+// Cards closed while their pictures are still decoding: each decode ends without its card
+// and hands its thumbnail to nobody, and the card after them still gets its own.
+TEST_F(Card, ClosedWhileItsPictureDecodesIsLeftAlone) {
+  const fs::path big = picture("big.png", 4000, 3000);
+  for (int i = 0; i < 4; ++i) ScreenshotPreviewFrame(big.string(), {});  // closed at once
+  auto last = card_for(big);
+  EXPECT_EQ(last->thumbnail_label->image().size(), QSize(400, 300));
+}
+
 TEST_F(Card, DeleteOnlyEmitsWithTheCard) {
   auto card = card_for(picture("a.png", 40, 30));
   QSignalSpy deleted(card.get(), &ScreenshotPreviewFrame::deleted);
