@@ -83,7 +83,9 @@ TEST(TkOnDisplay, FailingEventCallbackIsReportedAndTheLoopGoesOn) {
   tk.create_command("later", [&](const Args&) { ++after_failure; return std::string(); });
   ::testing::internal::CaptureStderr();
   tk.call({"after", "0", "boom"});
-  tk.call({"after", "20", "later"});
+  // Tcl reports a callback's failure when next idle. Under load both timers may be due in
+  // one pass, so `later` waits its turn behind that report.
+  tk.call({"after", "20", "after idle later"});
   bool ran = pump_until(tk, [&] { return after_failure == 1; });
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ran);
