@@ -33,8 +33,9 @@ PACKAGES=(
   x11-apps xterm libreoffice-writer-nogui poppler-utils
   # the Debian package (scripts/build-deb.sh) and its check
   dpkg-dev file desktop-file-utils
-  # Windows cross build, its tests under Wine and its installer
-  mingw-w64 libz-mingw-w64-dev wine64 wine nsis
+  # Windows cross build, its tests under Wine and its installer (Tcl's Windows install step
+  # runs a native tclsh by that name)
+  mingw-w64 libz-mingw-w64-dev wine64 wine nsis tcl
 )
 
 SUDO=""
