@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <optional>
 
 #include "imaging/byte_order.h"
 #include "imaging/picture_codec.h"
@@ -109,16 +108,10 @@ Picture converted_to_png(const std::filesystem::path& path, std::string_view hea
 }  // namespace
 
 Picture read_picture(const std::filesystem::path& path, std::string& buffer) {
-  std::optional<platform::FileReader> opened;
   try {
-    opened.emplace(path);
-  } catch (const platform::FileReadError& e) {
-    throw unusable(path, e.what());
-  }
-  platform::FileReader& in = *opened;
-  const std::uint64_t size = in.size();
-  if (size == 0) throw unusable(path, "is empty");
-  try {
+    platform::FileReader in(path);
+    const std::uint64_t size = in.size();
+    if (size == 0) throw unusable(path, "is empty");
     // The header's bytes are the file's first: a file no larger is read only once, and a
     // larger one gets the rest behind them.
     std::string& bytes = buffer;
