@@ -7,13 +7,13 @@
 #   bash scripts/sanitize.sh            both sanitizers
 #   bash scripts/sanitize.sh asan       only ASan + UBSan
 #   bash scripts/sanitize.sh tsan       only TSan
-# Further arguments go to ctest (e.g. -R NAME).
+# Further arguments go to ctest (e.g. -R NAME); CLICKORY_JOBS limits the parallel compiles.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 SUPP=$ROOT/tests/sanitizers
 BASE=${CLICKORY_SANITIZE_DIR:-$ROOT}
-JOBS=$(nproc)
+JOBS=${CLICKORY_JOBS:-$(nproc)}
 
 WHICH=all
 case "${1:-}" in
