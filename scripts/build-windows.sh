@@ -49,7 +49,7 @@ while IFS= read -r -d '' binary; do
     echo "build-windows: $(basename "$binary") needs $dll, which is neither Windows' nor ours" >&2
     bad=1
   done < <($TRIPLE-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p')
-done < <(find "$DIST" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+done < <(find "$DIST" \( -iname '*.exe' -o -iname '*.com' -o -iname '*.dll' \) -print0)
 [ "$bad" -eq 0 ] || exit 1
 
 # What users download: the installer, and a zip of the same folder for those who do not install.

@@ -34,6 +34,9 @@ Section "Clickory"
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateDirectory "$SMPROGRAMS\Clickory"
+  ; A shortcut starts in the output folder of the moment, which the file list left in a
+  ; folder of Tk's scripts.
+  SetOutPath "$INSTDIR"
   CreateShortcut "$SMPROGRAMS\Clickory\Clickory.lnk" "$INSTDIR\clickory.exe" "" "$INSTDIR\clickory.ico"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Clickory"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

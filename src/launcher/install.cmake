@@ -4,7 +4,7 @@
 #   Linux:   <prefix>/lib/clickory/{clickory, ui_config.json, clickory.ico, clickory.png}
 #            <prefix>/bin/clickory -> ../lib/clickory/clickory
 #            <prefix>/share/applications/clickory.desktop, hicolor icons (16 to 256)
-#   Windows: <prefix>/{clickory.exe, ui_config.json, clickory.ico}
+#   Windows: <prefix>/{clickory.exe, clickory.com, ui_config.json, clickory.ico}
 # The modern front end's library, when built, goes into the same directory as the program.
 set(_resources ${PROJECT_SOURCE_DIR}/resources)
 # The build tree has the same layout, so a run of the built program reads the shipped
@@ -18,6 +18,9 @@ else()
   set(CLICKORY_INSTALL_APPDIR lib/clickory)
 endif()
 install(TARGETS clickory RUNTIME DESTINATION ${CLICKORY_INSTALL_APPDIR})
+if(TARGET clickory_console)
+  install(TARGETS clickory_console RUNTIME DESTINATION ${CLICKORY_INSTALL_APPDIR})
+endif()
 install(FILES ${_resources}/ui_config.json ${_resources}/clickory.ico ${_resources}/clickory.png
   DESTINATION ${CLICKORY_INSTALL_APPDIR})
 if(NOT WIN32)

@@ -36,6 +36,42 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def console_twin(program):
+    """clickory.com beside clickory.exe: the same program for consoles, which find it first."""
+    return os.path.splitext(program)[0] + ".com"
+
+
+def pe_subsystem(path):
+    """The subsystem a Windows program declares in its PE header: 2 GUI, 3 console."""
+    with open(path, "rb") as f:
+        data = f.read(4096)
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    return struct.unpack_from("<H", data, header + 24 + 68)[0]
+
+
+def shortcut_working_folder(path):
+    """The working folder a Shell Link (.lnk) file names, or None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    flags = struct.unpack_from("<I", data, 20)[0]
+    at = 76
+    if flags & 0x1:  # an ID list of the target
+        at += 2 + struct.unpack_from("<H", data, at)[0]
+    if flags & 0x2:  # where the target lies
+        at += struct.unpack_from("<I", data, at)[0]
+    unicode = flags & 0x80
+    for bit in (0x4, 0x8, 0x10):  # name, relative path, working folder, in this order
+        if not flags & bit:
+            continue
+        count = struct.unpack_from("<H", data, at)[0]
+        size = count * (2 if unicode else 1)
+        text = data[at + 2:at + 2 + size].decode("utf-16-le" if unicode else "mbcs" if os.name == "nt" else "latin-1")
+        at += 2 + size
+        if bit == 0x10:
+            return text.rstrip("\x00")
+    return None
+
+
 def make_captures(folder):
     os.makedirs(folder)
     colours = [(200, 40, 40), (40, 160, 60), (30, 90, 200)]
@@ -115,7 +151,7 @@ def compare_exports(program, linux_program, work):
         os.makedirs(os.path.join(work, side))
     for name, args, product in CASES:
         results = {}
-        for side, prog in (("linux", linux_program), ("windows", program)):
+        for side, prog in (("linux", linux_program), ("windows", console_twin(program))):
             places = {"{shots}": shots, "{empty}": empty, "{missing}": os.path.join(work, "gone"),
                       "{out}": os.path.join(work, side)}
             results[side] = run(prog, fill(args, places, side == "windows"), side == "windows")
@@ -454,6 +490,25 @@ def export_report(app, captures, reports):
         check(wait_until(lambda: "Export Complete" not in x_windows(), 15), "Export Report: the box closes on Return")
 
 
+def start_menu_window(menu, work):
+    """The Start-menu entry opens the classic window and no console window beside it."""
+    before = set(x_windows())
+    opener = subprocess.Popen(["wine", "start", "/unix", menu], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = wait_for_window(MAIN_TITLE, 90)
+    check(window is not None, "Start-menu entry: the classic window opens")
+    if window:
+        wait_until(lambda: False, 2.0)  # a console window would have come with the program
+        others = sorted(t for t in set(x_windows()) - before - {MAIN_TITLE} if t.strip())
+        check(not any("clickory" in t.lower() or "console" in t.lower() for t in others),
+              "Start-menu entry: no console window beside it (new windows: %s)" % others)
+    subprocess.run(["wine", "taskkill", "/im", "clickory.exe"], capture_output=True)
+    check(wait_until(lambda: MAIN_TITLE not in x_windows(), 60), "Start-menu entry: the window closes")
+    try:
+        opener.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        opener.kill()
+
+
 def windows_count(title):
     out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     return out.count('"%s"' % title)
@@ -482,14 +537,14 @@ def installed_command_line(program, captures, work):
             ("animation", ["export", "animation", source, "--format", "gif", "-o",
                            windows_path(os.path.join(out, "a.gif"))], "a.gif", lambda p: gif_shape(p)["frames"],
              len(shots))):
-        code, _, err = run(program, args, True)
+        code, _, err = run(console_twin(program), args, True)
         path = os.path.join(out, product)
         got = reader(path) if code == 0 and os.path.exists(path) else None
         check(code == 0 and got == expected, "installed command line: export %s of the recorded shots, "
               "%s of %s read back (exit %d%s)" % (what, got, expected, code, "; " + err.strip()[-300:] if code else ""))
     reports = os.path.join(os.path.dirname(captures), "Reports")
     before = set(os.listdir(reports)) if os.path.isdir(reports) else set()
-    code, stdout, err = run(program, ["export", "summary", source], True)
+    code, stdout, err = run(console_twin(program), ["export", "summary", source], True)
     written = sorted(set(os.listdir(reports)) - before) if os.path.isdir(reports) else []
     user = os.path.basename(os.path.dirname(os.path.dirname(os.path.dirname(captures))))
     check(code == 0 and len(written) == 1 and user in stdout,
@@ -497,7 +552,7 @@ def installed_command_line(program, captures, work):
     deep = os.path.join(out, *["folder-of-a-long-path-%02d" % i for i in range(12)])
     os.makedirs(deep)
     target = windows_path(os.path.join(deep, "summary.docx"))
-    code, _, err = run(program, ["export", "summary", source, "-o", target], True)
+    code, _, err = run(console_twin(program), ["export", "summary", source, "-o", target], True)
     told = code == 1 and err.startswith("clickory: ")
     check((code == 0 and os.path.exists(os.path.join(deep, "summary.docx"))) or told,
           "installed command line: an output path of %d characters is written or refused with a clear line "
@@ -539,10 +594,18 @@ def install_run_uninstall(installer, screens, work):
     done = subprocess.run(["wine", installer, "/S"], capture_output=True, timeout=300)
     check(done.returncode == 0 and wait_until(lambda: os.path.exists(os.path.join(folder, "Uninstall.exe")), 60),
           "installer: silent install into %s (exit %d)" % (folder, done.returncode))
-    for name in ("clickory.exe", "clickory_mp4.dll", "tcl86.dll", "tk86.dll", "ui_config.json", "clickory.ico",
+    for name in ("clickory.exe", "clickory.com", "clickory_mp4.dll", "tcl86.dll", "tk86.dll", "ui_config.json", "clickory.ico",
                  os.path.join("lib", "tcl8.6", "init.tcl"), os.path.join("lib", "tk8.6", "tk.tcl")):
         check(os.path.exists(os.path.join(folder, name)), "installer: %s installed" % name)
     check(os.path.exists(menu), "installer: the Start-menu entry")
+    if os.path.exists(menu):
+        working = shortcut_working_folder(menu)
+        check(working is not None and working.rstrip("\\").lower() == "c:\\program files\\clickory",
+              "installer: the Start-menu entry starts in the program folder (%r)" % working)
+    if os.path.exists(os.path.join(folder, "clickory.com")):
+        subsystems = [pe_subsystem(os.path.join(folder, n)) for n in ("clickory.exe", "clickory.com")]
+        check(subsystems == [2, 3], "installer: clickory.exe a GUI program, clickory.com its console twin (%s)" % subsystems)
+    start_menu_window(menu, work)
     classic_window(os.path.join(folder, "clickory.exe"), screens, work)
     users = os.path.join(drive, "users")
     captures = [os.path.join(users, u, "Documents", "Clickory", "captures") for u in os.listdir(users)]
