@@ -73,9 +73,75 @@ TEST_F(ScreenActions, DeleteAsksWithNoAsDefaultAndOnlyYesRemovesTheCard) {
     click(button_with_text(screen->screenshot_frames[1], "🗑️ Delete"));
   }
   EXPECT_EQ(names(*screen), (std::vector<std::string>{"a.png", "c.png"}));
-  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "b.png").string()));
-  EXPECT_TRUE(fs::exists(captures / "b.png"));  // only the card goes
-  EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "b.png").string() +
+                               " (moved into the fake trash)"));
+  EXPECT_EQ(trash->trashed(), (std::vector<fs::path>{captures / "b.png"}));
+  EXPECT_TRUE(fs::exists(trash->place_of(captures / "b.png"))) << "nothing is lost";
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "c.png"})) << "the shot does not come back";
+}
+
+// The description typed last goes with its picture into the trash, and nothing writes the
+// sidecar back once both are gone.
+TEST_F(ScreenActions, DeleteTakesTheSidecarAlong) {
+  clickory::testing::write_bytes(captures / "a.json", R"({"extracted_text": "Left click on 'Save'"})");
+  screen = open();
+  screen->screenshot_frames[0]->description_edit->setFocus();
+  QTest::keyClicks(screen->screenshot_frames[0]->description_edit, " typed");
+  {
+    ModalScript script({answer_box(QMessageBox::Yes)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  screen.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(trash->trashed(), (std::vector<fs::path>{captures / "a.png", captures / "a.json"}));
+  EXPECT_FALSE(fs::exists(captures / "a.json"));
+  EXPECT_NE(clickory::testing::read_bytes(trash->place_of(captures / "a.json")).find("typed"), std::string::npos);
+}
+
+// Without a trash the user is told so and asked again, No being the default; a trash that
+// refuses, or a file another program removed, loses nothing and ends clearly.
+TEST_F(ScreenActions, DeleteWithoutATrashAsksAgainAndARefusalKeepsTheShot) {
+  trash->set_has_trash(false);
+  BoxSeen seen;
+  {
+    ModalScript script({answer_box(QMessageBox::Yes), answer_box(QMessageBox::No, &seen)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  EXPECT_EQ(seen.title, "Delete Screenshot");
+  EXPECT_EQ(seen.text, "This screenshot's folder has no trash, so a deleted screenshot cannot be restored.\n\n"
+                       "Delete a.png for good?");
+  EXPECT_EQ(seen.default_button, QMessageBox::No);
+  EXPECT_TRUE(fs::exists(captures / "a.png"));
+  EXPECT_EQ(names(*screen), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+  {
+    ModalScript script({answer_box(QMessageBox::Yes), answer_box(QMessageBox::Yes)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  EXPECT_FALSE(fs::exists(captures / "a.png"));
+  EXPECT_EQ(trash->deleted_for_good(), (std::vector<fs::path>{captures / "a.png"}));
+  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "a.png").string() +
+                               " (deleted for good: its folder has no trash)"));
+
+  trash->set_has_trash(true);
+  trash->refuse(captures / "b.png", "Permission denied");
+  {
+    ModalScript script({answer_box(QMessageBox::Yes), answer_box(QMessageBox::Ok, &seen)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  EXPECT_EQ(seen.title, "Delete Failed");
+  EXPECT_EQ(seen.text, "Could not move b.png to the trash: Permission denied\n\nThe screenshot stays where it is.");
+  EXPECT_TRUE(fs::exists(captures / "b.png"));
+  EXPECT_EQ(names(*screen), (std::vector<std::string>{"b.png", "c.png"}));
+
+  fs::remove(captures / "c.png");
+  {
+    ModalScript script({answer_box(QMessageBox::Yes)});
+    click(button_with_text(screen->screenshot_frames[1], "🗑️ Delete"));
+  }
+  EXPECT_EQ(names(*screen), (std::vector<std::string>{"b.png"}));
+  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "c.png").string() +
+                               " (already gone: another program removed it)"));
+  EXPECT_TRUE(trash->trashed().empty());
 }
 
 TEST_F(ScreenActions, ExportButtonsWarnWithoutCardsAndStayOpen) {
