@@ -24,7 +24,7 @@ class Trash {
  public:
   virtual ~Trash() = default;
   // Moves the file into the trash, from which the user can restore it, and names where it
-  // went for the log ("the trash (/home/ann/.local/share/Trash)", "the Recycle Bin"). Raises
+  // went for the log ("the trash in /home/ann/.local/share/Trash", "the Recycle Bin"). Raises
   // TrashError.
   virtual std::string move_to_trash(const std::filesystem::path& file) = 0;
   // Deletes the file without a way back. Raises TrashError.

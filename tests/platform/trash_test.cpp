@@ -83,7 +83,7 @@ TEST_F(Trash, TakesTheFileOutOfItsFolderAndKeepsIt) {
   EXPECT_EQ(where, "the Recycle Bin");
 #else
   const fs::path bin = PrivateTrash::data_folder() / "Trash";
-  EXPECT_EQ(where, "the trash (" + bin.string() + ")");
+  EXPECT_EQ(where, "the trash in " + bin.string());
   // The freedesktop layout: the file in "files", where it came from in "info".
   std::string contents;
   std::size_t files = 0;

@@ -93,7 +93,7 @@ class GioTrash : public Trash {
     GError* error = nullptr;
     const bool moved = g.file_trash(handle, nullptr, &error);
     g.object_unref(handle);
-    if (moved) return folder.empty() ? "the trash" : "the trash (" + folder + ")";
+    if (moved) return folder.empty() ? "the trash" : "the trash in " + folder;
     if (!error) throw TrashError("the trash refused it", false);
     const bool no_trash =
         error->domain == g.io_error_quark() && error->code == G_IO_ERROR_NOT_SUPPORTED;
