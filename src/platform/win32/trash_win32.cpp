@@ -1,8 +1,9 @@
 // The Recycle Bin through the shell's file operation with undo allowed. The shell deletes a
 // file for good, without a word, where its drive has no Recycle Bin; so such drives are
 // named first, and the nuke warning stays on should the shell still find it cannot recycle.
-#include <shellapi.h>
 #include <windows.h>
+// The shell's header needs windows.h before it.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>

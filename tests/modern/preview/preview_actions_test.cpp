@@ -11,6 +11,7 @@
 
 #include "modern/gui/qt_preview_edit_animation.h"
 #include "preview_fixture.h"
+#include "util/custom_exporter.h"
 #include "util/video_exporter.h"
 
 namespace clickory::modern {
@@ -175,6 +176,33 @@ TEST_F(ScreenActions, ExportButtonsWarnWithoutCardsAndStayOpen) {
   EXPECT_EQ(seen.text, "No screenshots available to export.");
   EXPECT_TRUE(screen->isVisible());
   EXPECT_EQ(screen->get_export_data().second, std::nullopt);
+}
+
+// A copied folder's files carry the times of the copy: the screen, and so the Word report (and
+// the animation) it hands its records to, follow the times in the names.
+TEST_F(ScreenActions, TheWordReportOfACopiedFolderFollowsTheNames) {
+  for (const char* old : {"a.png", "b.png", "c.png"}) fs::remove(captures / old);
+  const std::vector<std::string> in_order = {"screenshot_20250101_090000_000000.png",
+                                             "screenshot_20250101_090000_000000 (2).png",
+                                             "screenshot_20250101_101500_500000.png", "notes.png"};
+  const double copied_at[] = {3, 1, 2, 0};  // notes.png, whose name has no time, was copied first
+  for (std::size_t i = 0; i < in_order.size(); ++i)
+    shot(in_order[i], copied_at[i], 64, 48, static_cast<std::uint8_t>(200 - 60 * i));
+  screen = open();
+  press("📄 Export All");
+  auto [records, mode] = screen->get_export_data();
+  std::vector<std::string> names;
+  for (const ScreenshotRecord& r : records) names.push_back(fs::path(r.path).filename().string());
+  EXPECT_EQ(names, in_order);
+
+  const fs::path report = util::export_with_descriptions(records, captures.string(), "copied");
+  std::vector<std::string> files;
+  const nlohmann::json d = clickory::testing::read_docx(report);
+  for (const auto& p : d["paragraphs"]) {
+    const std::string text = p["text"];
+    if (text.starts_with("File: ")) files.push_back(text.substr(6));
+  }
+  EXPECT_EQ(files, in_order);
 }
 
 TEST_F(ScreenActions, ExportButtonsCloseWithTheirRecordsAndMode) {
