@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/utf8_path.h"
@@ -65,8 +67,23 @@ class Trash : public ::testing::Test {
   TempDir dir;
 };
 
+// The trash folder in the freedesktop layout: the private one on Linux; under Wine the Linux
+// trash of the data folder the test run names, empty on Windows.
+std::optional<fs::path> trash_folder() {
+#ifdef _WIN32
+  const char* linux_data = std::getenv("XDG_DATA_HOME");
+  if (!linux_data) return std::nullopt;
+  return fs::path("Z:" + std::string(linux_data)) / "Trash";
+#else
+  return PrivateTrash::data_folder() / "Trash";
+#endif
+}
+
 // Names outside ASCII too, and two files of one name from two folders: both are kept.
 TEST_F(Trash, TakesTheFileOutOfItsFolderAndKeepsIt) {
+  const std::optional<fs::path> bin = trash_folder();
+  std::error_code ec;
+  if (bin) fs::remove_all(*bin, ec);  // what an earlier run left
   const fs::path first = dir / "a";
   const fs::path second = dir / "b";
   fs::create_directories(first);
@@ -82,17 +99,17 @@ TEST_F(Trash, TakesTheFileOutOfItsFolderAndKeepsIt) {
 #ifdef _WIN32
   EXPECT_EQ(where, "the Recycle Bin");
 #else
-  const fs::path bin = PrivateTrash::data_folder() / "Trash";
-  EXPECT_EQ(where, "the trash in " + bin.string());
+  EXPECT_EQ(where, "the trash in " + bin->string());
+#endif
+  if (!bin) return;
   // The freedesktop layout: the file in "files", where it came from in "info".
   std::string contents;
   std::size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(bin / "files")) {
+  for (const auto& entry : fs::directory_iterator(*bin / "files")) {
     ++files;
     contents += read_file(entry.path());
     EXPECT_TRUE(utf8_of(entry.path().filename()).starts_with("screenshot_20250101_120000_000000"));
-    const std::string info =
-        read_file(bin / "info" / (entry.path().filename().string() + ".trashinfo"));
+    const std::string info = read_file(*bin / "info" / (entry.path().filename() += ".trashinfo"));
     EXPECT_NE(info.find("Path="), std::string::npos) << info;
     EXPECT_NE(info.find("DeletionDate="), std::string::npos) << info;
   }
@@ -100,7 +117,6 @@ TEST_F(Trash, TakesTheFileOutOfItsFolderAndKeepsIt) {
   EXPECT_EQ(contents.size(), std::string("firstsecond").size());
   EXPECT_NE(contents.find("first"), std::string::npos);
   EXPECT_NE(contents.find("second"), std::string::npos);
-#endif
 }
 
 TEST_F(Trash, AMissingFileIsARefusalNotAMissingTrash) {
