@@ -17,7 +17,8 @@ namespace {
 
 // GIO's functions, looked up when a file is first deleted rather than linked with the program.
 struct Gio {
-  decltype(&g_file_new_for_path) file_new_for_path;
+  decltype(&g_vfs_get_local) vfs_get_local;
+  decltype(&g_vfs_get_file_for_path) vfs_get_file_for_path;
   decltype(&g_file_trash) file_trash;
   decltype(&g_object_unref) object_unref;
   decltype(&g_error_free) error_free;
@@ -32,7 +33,8 @@ Gio load_gio() {
     function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library->symbol(name));
   };
   Gio gio{};
-  find(gio.file_new_for_path, "g_file_new_for_path");
+  find(gio.vfs_get_local, "g_vfs_get_local");
+  find(gio.vfs_get_file_for_path, "g_vfs_get_file_for_path");
   find(gio.file_trash, "g_file_trash");
   find(gio.object_unref, "g_object_unref");
   find(gio.error_free, "g_error_free");
@@ -75,10 +77,11 @@ std::string trash_folder_of(const Gio& g, const std::filesystem::path& file) {
     const char* data = g.get_user_data_dir();
     return data ? (std::filesystem::path(data) / "Trash").string() : std::string();
   }
-  std::filesystem::path top = std::filesystem::absolute(file).parent_path();
+  std::error_code ec;
+  std::filesystem::path top = std::filesystem::absolute(file, ec).parent_path();
+  if (ec) return {};
   while (top.has_relative_path() && device_of(top.parent_path()) == device) top = top.parent_path();
   const std::string uid = std::to_string(getuid());
-  std::error_code ec;
   if (std::filesystem::is_directory(top / ".Trash" / uid, ec))
     return (top / ".Trash" / uid).string();
   return (top / (".Trash-" + uid)).string();
@@ -89,7 +92,9 @@ class GioTrash : public Trash {
   std::string move_to_trash(const std::filesystem::path& file) override {
     const Gio& g = gio();
     const std::string folder = trash_folder_of(g, file);
-    GFile* handle = g.file_new_for_path(file.c_str());
+    // The local file system's own VFS: the desktop's default one may load modules that talk
+    // to a session bus, of no use for a file on disk.
+    GFile* handle = g.vfs_get_file_for_path(g.vfs_get_local(), file.c_str());
     GError* error = nullptr;
     const bool moved = g.file_trash(handle, nullptr, &error);
     g.object_unref(handle);
