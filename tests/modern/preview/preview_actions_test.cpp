@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -269,6 +270,11 @@ ModalScript::Step choose_file(const fs::path& file, QString* suggested = nullptr
     if (suggested) *suggested = dialog->selectedFiles().value(0);
     dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
     dialog->selectFile(QString::fromStdString(file.string()));
+    // selectFile leaves the name box alone while it has the focus, which it has once the
+    // dialog is active: the name is typed there, as the user would.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(file.filename().string()));
     static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the choice
   };
 }
