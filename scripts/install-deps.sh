@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git ccache lld
   # core libraries
-  libvips-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libzip-dev
+  libvips-dev libglib2.0-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libzip-dev
   libdeflate-dev libimagequant-dev
   # X11 backend
   libx11-dev libxext-dev libxtst-dev libxcomposite-dev libxrandr-dev libxi-dev

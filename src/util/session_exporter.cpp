@@ -131,9 +131,10 @@ void add_header(docx::Document& doc, const fs::path& capture_dir, bool include_a
   if (!context.empty()) doc.add_paragraph("AI Context: " + context);
 }
 
+// The empty line and the caption keep to the page of the picture they stand above.
 void add_image(docx::Document& doc, size_t idx, const fs::path& image) {
-  doc.add_paragraph();
-  doc.add_paragraph(std::to_string(idx) + ". " + image.filename().string());
+  doc.add_paragraph().keep_with_next = true;
+  doc.add_paragraph(std::to_string(idx) + ". " + image.filename().string()).keep_with_next = true;
   try {
     // A tall picture is scaled down to fit one page with its caption; taller, it would be cut
     // and its caption left on the page before.

@@ -17,6 +17,7 @@
 #include "tracker/screenshot.h"
 #include "tracker/step_caption.h"
 #include "util/sidecar.h"
+#include "web/page_address.h"
 #include "web/screenshot.h"
 #include "web/stop_signal.h"
 
@@ -71,7 +72,7 @@ std::optional<std::string> _page_address(const std::string& address) {
     const auto at = kept.substr(host, authority_end - host).rfind('@');
     if (at != std::string::npos) kept.erase(host, at + 1);
   }
-  kept = tracker::clean_name(kept);
+  kept = tracker::clean_name(hide_secret_values(kept));
   if (kept.empty()) return std::nullopt;
   return kept;
 }

@@ -38,8 +38,8 @@ std::optional<RgbImage> _grab(WindowHandle hwnd);
 constexpr std::chrono::milliseconds PAGE_ADDRESS_TIMEOUT{300};
 
 // The address as a caption may show it: nothing for an address that is the page's content
-// rather than its place (data:, blob:, javascript:), and never the user name and password
-// an address may carry before its host.
+// rather than its place (data:, blob:, javascript:), never the user name and password
+// an address may carry before its host, nor the values of its secret parameters.
 std::optional<std::string> _page_address(const std::string& address);
 
 // The caption of a web shot: "Page 'title'" from the browser window's title, without the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "cli_process.h"
 #include "support/eventually.h"
@@ -182,6 +183,71 @@ TEST_F(CliExportTest, AnalysisWritesCopiesAndBothReports) {
                                       folder.string())
                 .size(),
             1u);
+}
+
+// A copied, unpacked or synced folder gets its creation times in copy order, which says
+// nothing of when the shots were taken: every export follows the times in the names. Two
+// shots of one time keep their names' order; a name without a time, and one whose time is no
+// date, follow in creation order.
+TEST_F(CliExportTest, EveryExportOfACopiedFolderKeepsTheCaptureOrder) {
+  const fs::path copy = tmp / "copy";
+  fs::create_directories(copy);
+  const std::vector<std::string> in_order = {
+      "screenshot_20241231_235959_999999.png",     "screenshot_20250101_000000_000000.png",
+      "screenshot_20250101_000000_000000 (2).png", "screenshot_20250101_000000_000001.jpg",
+      "screenshot_20250101_000000_000001.png",     "screenshot_20250102_080000_000000.png",
+      "notes.png",                                 "screenshot_20250231_120000_000000.png"};
+  // Picture i has colour (20 i, 200 - 20 i, 90), so the frames show their order.
+  for (std::size_t i : {5u, 2u, 6u, 0u, 4u, 7u, 1u, 3u}) {
+    const auto n = static_cast<std::uint8_t>(i);
+    write_solid_png(copy / in_order[i], 32, 24, 20 * n, 200 - 20 * n, 90);
+    wait_for_later_creation_time(copy, copy / in_order[i]);
+  }
+  auto in_document_order = [](const std::vector<std::string>& all, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const std::string& t : all)
+      if (t.starts_with(prefix)) names.push_back(t.substr(prefix.size()));
+    return names;
+  };
+
+  CliResult summary = run({"export", "summary", copy.string(), "-o", (out / "summary").string()});
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  std::vector<std::string> captions;
+  for (std::size_t i = 0; i < in_order.size(); ++i) captions.push_back(std::to_string(i + 1) + ". " + in_order[i]);
+  std::vector<std::string> summary_texts = texts(read_docx(out / "summary.docx"));
+  std::vector<std::string> numbered;
+  for (const std::string& t : summary_texts)
+    if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0]))) numbered.push_back(t);
+  EXPECT_EQ(numbered, captions);
+  EXPECT_EQ(lines_starting(summary.out, "[WARN] screenshot_20250231_120000_000000.png: ").size(), 1u);
+
+  CliResult report = run({"export", "report", copy.string(), "-o", (out / "report").string()});
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(in_document_order(texts(read_docx(out / "report.docx")), "File: "), in_order);
+
+  CliResult gif = run({"export", "animation", copy.string(), "--duration", "0.5", "-o", (out / "a.gif").string()});
+  ASSERT_EQ(gif.status, 0) << gif.err;
+  // Every frame as ffmpeg decodes it, each one's first pixel against its picture's colour.
+  const std::string frames = run_program({"ffmpeg", "-v", "error", "-i", host_path(out / "a.gif"), "-fps_mode",
+                                          "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(frames.size(), in_order.size() * 32 * 24 * 3);
+  for (std::size_t i = 0; i < in_order.size(); ++i) {
+    const auto* pixel = reinterpret_cast<const std::uint8_t*>(frames.data() + i * 32 * 24 * 3);
+    EXPECT_NEAR(pixel[0], 20 * i, 8) << "frame " << i << " should be " << in_order[i];
+    EXPECT_NEAR(pixel[1], 200 - 20 * i, 8) << "frame " << i << " should be " << in_order[i];
+  }
+
+  std::vector<ScriptedReply> answers = {model_answer("ready"), model_answer("warm")};
+  for (const std::string& name : in_order) answers.push_back(model_answer("Case of " + name));
+  FakeModelServer server(answers);
+  CliResult analysis = run({"export", "analysis", copy.string(), "-o", (out / "analysis").string(), "--model", "m"},
+                           server_env(server));
+  ASSERT_EQ(analysis.status, 0) << analysis.err;
+  std::istringstream md(read_bytes(out / "analysis" / "report.md"));
+  std::vector<std::string> md_lines;
+  for (std::string line; std::getline(md, line);) md_lines.push_back(line);
+  EXPECT_EQ(in_document_order(md_lines, "### "), in_order);
+  EXPECT_EQ(in_document_order(md_lines, "Case of "), in_order) << "each answer under its own picture";
 }
 
 TEST_F(CliExportTest, AnalysisIntoAnExistingFolderKeepsWhatElseIsThere) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints a .docx as JSON as python-docx reads it, for the C++ tests to compare.
 
-{"paragraphs": [{"style", "alignment", "text", "runs": [{"text", "bold", "italic", "size",
+{"paragraphs": [{"style", "alignment", "keep_with_next", "text", "runs": [{"text", "bold", "italic", "size",
 "colour", "breaks": ["line"|"page"], "pictures": [[cx, cy], ...]}]}],
  "sections": [{"top", "bottom", "left", "right", "page_width", "page_height"}]}
 Sizes are in points, margins and pictures in EMU, colours as RRGGBB.
@@ -38,6 +38,7 @@ def paragraph_record(paragraph):
     return {
         "style": paragraph.style.name,
         "alignment": alignment_name(paragraph),
+        "keep_with_next": bool(paragraph.paragraph_format.keep_with_next),
         "text": paragraph.text,
         "runs": [run_record(r) for r in paragraph.runs],
     }

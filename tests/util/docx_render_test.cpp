@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
 #include "support/temp_dir.h"
 #include "util/custom_exporter.h"
@@ -101,6 +102,42 @@ TEST_F(DocxInLibreOffice, TallShotsFitThePageInBothReports) {
   set_message_box_handler(nullptr);
   // One shot after the other: the header's page, then a page per shot at most.
   EXPECT_LE(convert(dir / "tall_summary.docx"), kShots + 1);
+}
+
+// Each caption of the summary stands on the page of the picture below it, for tall and wide
+// shots alike: captions came first and a tall picture moved on, leaving its caption behind.
+TEST_F(DocxInLibreOffice, SummaryCaptionsShareThePageOfTheirPicture) {
+  const fs::path shots = dir / "mixed";
+  fs::create_directories(shots);
+  const std::pair<int, int> sizes[] = {{228, 419}, {1280, 720}, {228, 419}, {228, 419}, {1920, 400}, {500, 800}};
+  std::vector<std::string> names;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    names.push_back("screenshot_20250101_1200" + std::to_string(10 + i) + "_000000.png");
+    testing::write_solid_png(shots / names.back(), sizes[i].first, sizes[i].second, 40, 40 + 30 * i, 200);
+  }
+  testing::ScopedHome home(dir / "home");
+  set_message_box_handler([](BoxKind, const std::string&, const std::string&) {});
+  export_session_summary(shots.string(), (dir / "mixed_summary").string());
+  set_message_box_handler(nullptr);
+  const fs::path summary = dir / "mixed_summary.docx";
+  const int pages = convert(summary);
+  // pdfimages lists each picture with its page, in the order of the document.
+  const fs::path pdf = dir / "mixed_summary.pdf";
+  std::istringstream listing(testing::run_program({"pdfimages", "-list", pdf.string()}));
+  std::vector<int> picture_pages;
+  for (std::string line; std::getline(listing, line);) {
+    std::istringstream fields(line);
+    int page = 0;
+    if (fields >> page) picture_pages.push_back(page);
+  }
+  ASSERT_EQ(picture_pages.size(), names.size());
+  std::vector<std::string> texts = page_texts(summary, pages);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string caption = std::to_string(i + 1) + ". " + names[i];
+    const std::string& text = texts.at(picture_pages[i] - 1);
+    EXPECT_NE(text.find(caption), std::string::npos) << caption << " is not on page " << picture_pages[i] << ":\n"
+                                                     << text;
+  }
 }
 
 // Each heading stands on the page of its picture, whose caption follows it there: a picture

@@ -162,6 +162,27 @@ TEST_F(SessionSummary, PicturesFitThePageWithTheirCaption) {
   testing::expect_pictures_fit_the_page(d, static_cast<std::int64_t>(5.8 * 914400), 42 * 12700, sizes);
 }
 
+// The empty line and the caption above each picture keep to its page, as python-docx reads
+// them; the picture's own paragraph may break from what follows.
+TEST_F(SessionSummary, CaptionsKeepWithTheirPicture) {
+  testing::write_solid_png(captures / "screenshot_20250101_120000_000001.png", 228, 419, 1, 2, 3);
+  testing::write_solid_png(captures / "screenshot_20250101_120000_000000.png", 1280, 720, 1, 2, 3);
+  testing::write_bytes(captures / "screenshot_20250101_120000_000002.png", "not a picture");
+  export_session_summary(captures.string(), "kept");
+  json d = testing::read_docx(reports() / "kept.docx");
+  const json& ps = d["paragraphs"];
+  ASSERT_EQ(ps.size(), 3u + 3 * 3);
+  for (size_t shot = 0; shot < 3; ++shot) {
+    const size_t at = 3 + 3 * shot;
+    EXPECT_TRUE(ps[at]["keep_with_next"]) << at;
+    EXPECT_TRUE(ps[at + 1]["keep_with_next"]) << ps[at + 1]["text"];
+    EXPECT_EQ(ps[at + 1]["text"],
+              std::to_string(shot + 1) + ". screenshot_20250101_120000_00000" + std::to_string(shot) + ".png");
+    EXPECT_FALSE(ps[at + 2]["keep_with_next"]) << at + 2;
+  }
+  EXPECT_TRUE(ps[11]["text"].get<std::string>().starts_with("(Failed to insert image: ")) << ps[11]["text"];
+}
+
 TEST_F(SessionSummary, LimitKeepsTheFirstImagesOnlyWhenPositive) {
   three_images();
   const std::pair<int, size_t> cases[] = {{2, 2}, {0, 3}, {-1, 3}, {5, 3}};

@@ -242,6 +242,38 @@ TEST(PageCaption, TheAddressFollowsTheTitleWithoutCredentials) {
   EXPECT_LT(long_address->size(), 300u) << "cut like any name";
 }
 
+// A login form that sends its fields in the address, a sign-in redirect, a signed link: the
+// secret values go, everything else of the address stays as the browser wrote it.
+TEST(PageCaption, SecretValuesOfTheQueryAndFragmentAreHidden) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://shop.example/login?user=ann&password=secret42", "https://shop.example/login?user=ann&password=…"},
+      {"https://shop.example/login?PassWord=a&PWD=b&passwd=c&pass=d",
+       "https://shop.example/login?PassWord=…&PWD=…&passwd=…&pass=…"},
+      {"https://app.example/cb#access_token=abc.def&token_type=bearer&expires_in=3600&id_token=x",
+       "https://app.example/cb#access_token=…&token_type=…&expires_in=3600&id_token=…"},
+      {"https://app.example/cb?code=4%2F0Ab&state=xyz&scope=email",
+       "https://app.example/cb?code=…&state=xyz&scope=email"},
+      {"https://api.example/v1?apiKey=K1&api_key=K2&apikey=K3&API-KEY=K4&key=K5&keyword=shoes",
+       "https://api.example/v1?apiKey=…&api_key=…&apikey=…&API-KEY=…&key=…&keyword=shoes"},
+      {"https://s3.example/f.pdf?X-Amz-Credential=AK&X-Amz-Signature=ab12&X-Amz-Expires=60&sig=zz",
+       "https://s3.example/f.pdf?X-Amz-Credential=…&X-Amz-Signature=…&X-Amz-Expires=60&sig=…"},
+      {"https://old.example/app;jsessionid=1?sid=2&session=3&PHPSESSID=4&auth=5&refresh_token=6&client_secret=7",
+       "https://old.example/app;jsessionid=1?sid=…&session=…&PHPSESSID=…&auth=…&refresh_token=…&client_secret=…"},
+      {"https://spa.example/#/reset?token=t0k&lang=de", "https://spa.example/#/reset?token=…&lang=de"},
+      {"https://shop.example/find?q=token+price&page=2#reviews",
+       "https://shop.example/find?q=token+price&page=2#reviews"},
+      {"https://shop.example/p?pass%77ord=x&a=1;secret=y", "https://shop.example/p?pass%77ord=…&a=1;secret=…"},
+      {"https://shop.example/p?password=&token&zipcode=12345&passenger=2",
+       "https://shop.example/p?password=&token&zipcode=12345&passenger=2"},
+      {"https://shop.example/p?token=a=b&x=1", "https://shop.example/p?token=…&x=1"},
+      {"https://shop.example/path/token/secret", "https://shop.example/path/token/secret"},
+  };
+  for (const auto& [address, shown] : cases) {
+    EXPECT_EQ(_page_address(address), shown) << address;
+    EXPECT_EQ(_page_caption("Login - Chromium", address), "Page 'Login' at " + shown) << address;
+  }
+}
+
 TEST_F(WatcherTest, EachShotNamesItsPageInItsSidecarWhenCaptionsAreOn) {
   auto pictures = [&] {
     std::vector<std::filesystem::path> out;

@@ -17,9 +17,11 @@
 #include "common/console.h"
 #include "common/time_format.h"
 #include "modern/gui/qt_preview_edit_animation.h"
+#include "modern/gui/qt_preview_edit_delete.h"
 #include "modern/styles/fonts.h"
 #include "modern/styles/painted.h"
 #include "platform/file_names.h"
+#include "util/image_list.h"
 #include "util/sidecar.h"
 #include "util/text.h"
 
@@ -98,9 +100,11 @@ std::vector<fs::path> list_session_screenshots(const fs::path& capture_dir, Wall
   }
   console::line("[PREVIEW] Screenshots after time filter: " + std::to_string(kept.size()));
 
-  std::stable_sort(kept.begin(), kept.end(), [](const FoundImage& a, const FoundImage& b) { return a.modified < b.modified; });
+  std::vector<fs::path> files;
+  for (FoundImage& image : kept) files.push_back(std::move(image.path));
   std::vector<fs::path> ordered;
-  for (FoundImage& image : kept) ordered.push_back(std::move(image.path));
+  auto older = [&](std::size_t a, std::size_t b) { return kept[a].modified < kept[b].modified; };
+  for (std::size_t i : util::capture_order(files, older)) ordered.push_back(files[i]);
   return ordered;
 }
 
@@ -351,14 +355,16 @@ void QtPreviewEditScreen::_on_delete(ScreenshotPreviewFrame* card) {
   if (answer != QMessageBox::Yes) return;
   auto it = std::find(screenshot_frames.begin(), screenshot_frames.end(), card);
   if (it == screenshot_frames.end()) return;
+  card->save_description();  // now, so that nothing writes the sidecar again once it is gone
+  if (!remove_screenshot_files(this, card->screenshot_path)) return;
+  it = std::find(screenshot_frames.begin(), screenshot_frames.end(), card);
+  if (it == screenshot_frames.end()) return;
   screenshot_frames.erase(it);
   content_layout_->removeWidget(card);
-  std::string path = card->screenshot_path;
   // The card is still inside its own button's click; let Qt destroy it once that returns.
   card->hide();
   card->deleteLater();
   _update_stats();
-  console::line("[PREVIEW] Deleted screenshot: " + path);
 }
 
 std::vector<ScreenshotRecord> QtPreviewEditScreen::_records(bool marked_only) {

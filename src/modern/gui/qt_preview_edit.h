@@ -31,7 +31,8 @@ using PreviewResult =
 // application object if the process has none yet.
 PreviewResult show_preview_edit_screen(const std::string& capture_dir, WallTime session_start_time);
 
-// The images of `capture_dir` to review, oldest first: names ending in ".png", ".jpg",
+// The images of `capture_dir` to review in capture order (the files whose names carry no
+// capture time by modification time): names ending in ".png", ".jpg",
 // ".jpeg" (by the platform's case rule), modified at or after `session_start_time`. Writes
 // the loading lines to the console; raises filesystem_error when a file cannot be examined.
 std::vector<std::filesystem::path> list_session_screenshots(const std::filesystem::path& capture_dir,

@@ -5,12 +5,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTextEdit>
 
 #include "modern/gui/qt_preview_edit_animation.h"
 #include "preview_fixture.h"
+#include "util/custom_exporter.h"
 #include "util/video_exporter.h"
 
 namespace clickory::modern {
@@ -73,9 +75,75 @@ TEST_F(ScreenActions, DeleteAsksWithNoAsDefaultAndOnlyYesRemovesTheCard) {
     click(button_with_text(screen->screenshot_frames[1], "🗑️ Delete"));
   }
   EXPECT_EQ(names(*screen), (std::vector<std::string>{"a.png", "c.png"}));
-  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "b.png").string()));
-  EXPECT_TRUE(fs::exists(captures / "b.png"));  // only the card goes
-  EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "b.png").string() +
+                               " (moved into the fake trash)"));
+  EXPECT_EQ(trash->trashed(), (std::vector<fs::path>{captures / "b.png"}));
+  EXPECT_TRUE(fs::exists(trash->place_of(captures / "b.png"))) << "nothing is lost";
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "c.png"})) << "the shot does not come back";
+}
+
+// The description typed last goes with its picture into the trash, and nothing writes the
+// sidecar back once both are gone.
+TEST_F(ScreenActions, DeleteTakesTheSidecarAlong) {
+  clickory::testing::write_bytes(captures / "a.json", R"({"extracted_text": "Left click on 'Save'"})");
+  screen = open();
+  screen->screenshot_frames[0]->description_edit->setFocus();
+  QTest::keyClicks(screen->screenshot_frames[0]->description_edit, " typed");
+  {
+    ModalScript script({answer_box(QMessageBox::Yes)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  screen.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(trash->trashed(), (std::vector<fs::path>{captures / "a.png", captures / "a.json"}));
+  EXPECT_FALSE(fs::exists(captures / "a.json"));
+  EXPECT_NE(clickory::testing::read_bytes(trash->place_of(captures / "a.json")).find("typed"), std::string::npos);
+}
+
+// Without a trash the user is told so and asked again, No being the default; a trash that
+// refuses, or a file another program removed, loses nothing and ends clearly.
+TEST_F(ScreenActions, DeleteWithoutATrashAsksAgainAndARefusalKeepsTheShot) {
+  trash->set_has_trash(false);
+  BoxSeen seen;
+  {
+    ModalScript script({answer_box(QMessageBox::Yes), answer_box(QMessageBox::No, &seen)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  EXPECT_EQ(seen.title, "Delete Screenshot");
+  EXPECT_EQ(seen.text, "This screenshot's folder has no trash, so a deleted screenshot cannot be restored.\n\n"
+                       "Delete a.png for good?");
+  EXPECT_EQ(seen.default_button, QMessageBox::No);
+  EXPECT_TRUE(fs::exists(captures / "a.png"));
+  EXPECT_EQ(names(*screen), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+  {
+    ModalScript script({answer_box(QMessageBox::Yes), answer_box(QMessageBox::Yes)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  EXPECT_FALSE(fs::exists(captures / "a.png"));
+  EXPECT_EQ(trash->deleted_for_good(), (std::vector<fs::path>{captures / "a.png"}));
+  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "a.png").string() +
+                               " (deleted for good: its folder has no trash)"));
+
+  trash->set_has_trash(true);
+  trash->refuse(captures / "b.png", "Permission denied");
+  {
+    ModalScript script({answer_box(QMessageBox::Yes), answer_box(QMessageBox::Ok, &seen)});
+    click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
+  }
+  EXPECT_EQ(seen.title, "Delete Failed");
+  EXPECT_EQ(seen.text, "Could not move b.png to the trash: Permission denied\n\nThe screenshot stays where it is.");
+  EXPECT_TRUE(fs::exists(captures / "b.png"));
+  EXPECT_EQ(names(*screen), (std::vector<std::string>{"b.png", "c.png"}));
+
+  fs::remove(captures / "c.png");
+  {
+    ModalScript script({answer_box(QMessageBox::Yes)});
+    click(button_with_text(screen->screenshot_frames[1], "🗑️ Delete"));
+  }
+  EXPECT_EQ(names(*screen), (std::vector<std::string>{"b.png"}));
+  EXPECT_TRUE(console.contains("[PREVIEW] Deleted screenshot: " + (captures / "c.png").string() +
+                               " (already gone: another program removed it)"));
+  EXPECT_TRUE(trash->trashed().empty());
 }
 
 TEST_F(ScreenActions, ExportButtonsWarnWithoutCardsAndStayOpen) {
@@ -109,6 +177,33 @@ TEST_F(ScreenActions, ExportButtonsWarnWithoutCardsAndStayOpen) {
   EXPECT_EQ(seen.text, "No screenshots available to export.");
   EXPECT_TRUE(screen->isVisible());
   EXPECT_EQ(screen->get_export_data().second, std::nullopt);
+}
+
+// A copied folder's files carry the times of the copy: the screen, and so the Word report (and
+// the animation) it hands its records to, follow the times in the names.
+TEST_F(ScreenActions, TheWordReportOfACopiedFolderFollowsTheNames) {
+  for (const char* old : {"a.png", "b.png", "c.png"}) fs::remove(captures / old);
+  const std::vector<std::string> in_order = {"screenshot_20250101_090000_000000.png",
+                                             "screenshot_20250101_090000_000000 (2).png",
+                                             "screenshot_20250101_101500_500000.png", "notes.png"};
+  const double copied_at[] = {3, 1, 2, 0};  // notes.png, whose name has no time, was copied first
+  for (std::size_t i = 0; i < in_order.size(); ++i)
+    shot(in_order[i], copied_at[i], 64, 48, static_cast<std::uint8_t>(200 - 60 * i));
+  screen = open();
+  press("📄 Export All");
+  auto [records, mode] = screen->get_export_data();
+  std::vector<std::string> names;
+  for (const ScreenshotRecord& r : records) names.push_back(fs::path(r.path).filename().string());
+  EXPECT_EQ(names, in_order);
+
+  const fs::path report = util::export_with_descriptions(records, captures.string(), "copied");
+  std::vector<std::string> files;
+  const nlohmann::json d = clickory::testing::read_docx(report);
+  for (const auto& p : d["paragraphs"]) {
+    const std::string text = p["text"];
+    if (text.starts_with("File: ")) files.push_back(text.substr(6));
+  }
+  EXPECT_EQ(files, in_order);
 }
 
 TEST_F(ScreenActions, ExportButtonsCloseWithTheirRecordsAndMode) {
@@ -175,6 +270,11 @@ ModalScript::Step choose_file(const fs::path& file, QString* suggested = nullptr
     if (suggested) *suggested = dialog->selectedFiles().value(0);
     dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
     dialog->selectFile(QString::fromStdString(file.string()));
+    // selectFile leaves the name box alone while it has the focus, which it has once the
+    // dialog is active: the name is typed there, as the user would.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(file.filename().string()));
     static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the choice
   };
 }

@@ -14,6 +14,7 @@
 
 #include "modern/gui/qt_preview_edit.h"
 #include "modern/gui/qt_preview_thumbnail.h"
+#include "platform/fake/fake_trash.h"
 #include "preview_test_support.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,11 @@ namespace clickory::modern {
 
 class PreviewFixture : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::create_directories(captures); }
+  void SetUp() override {
+    std::filesystem::create_directories(captures);
+    platform::set_trash(trash);
+  }
+  void TearDown() override { platform::set_trash(nullptr); }
 
   // A PNG in the capture folder, modified `offset` seconds after the start.
   std::filesystem::path shot(const std::string& name, double offset = 0, int width = 64, int height = 48,
@@ -52,6 +57,8 @@ class PreviewFixture : public ::testing::Test {
   std::filesystem::path captures = tmp / "captures";
   WallTime start = clickory::testing::session_start();
   clickory::testing::ConsoleCapture console;
+  // Deleted shots go here, out of the capture folder, never into the user's own trash.
+  std::shared_ptr<platform::FakeTrash> trash = std::make_shared<platform::FakeTrash>(tmp / "trash");
 };
 
 }  // namespace clickory::modern

@@ -41,6 +41,15 @@ const LoadCase LOAD_CASES[] = {
     {"OldestFirstEqualTimesKeepPngJpgJpegOrder",
      {{"c.jpeg", 5, "png"}, {"b.jpg", 5, "png"}, {"a.png", 5, "png"}, {"d.png", 2, "png"}, {"e.gif", 1, "png"}},
      {{"d.png", ""}, {"a.png", ""}, {"b.jpg", ""}, {"c.jpeg", ""}}},
+    // Modified in another order, as in a copied folder: the names' times decide; a name
+    // whose time is no real date goes with the other names, by its modification time.
+    {"NamesWithTheirCaptureTimeComeFirstInThatOrder",
+     {{"screenshot_20250101_120000_000002.png", 1, "png"}, {"screenshot_20250101_120000_000001.png", 3, "png"},
+      {"notes.png", 0, "png"}, {"screenshot_20251301_120000_000000.png", 2, "png"},
+      {"screenshot_20241231_235959_999999.jpg", 4, "png"}},
+     {{"screenshot_20241231_235959_999999.jpg", ""}, {"screenshot_20250101_120000_000001.png", ""},
+      {"screenshot_20250101_120000_000002.png", ""}, {"notes.png", ""},
+      {"screenshot_20251301_120000_000000.png", ""}}},
     {"UpperCaseExtensionsByThePlatformRule",
      {{"A.PNG", 0, "png"}, {"b.png", 1, "png"}, {"C.Jpg", 2, "png"}},
      {{"A.PNG", "", true}, {"b.png", ""}, {"C.Jpg", "", true}}},
