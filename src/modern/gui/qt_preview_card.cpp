@@ -261,7 +261,8 @@ QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracte
   description_timer_->setSingleShot(true);
   description_timer_->setInterval(description_save_pause());
   connect(description_timer_, &QTimer::timeout, this, &ScreenshotPreviewFrame::save_description);
-  column->addWidget(description_edit);
+  // The box takes the height beside the picture, up to its maximum; the rest stays empty.
+  column->addWidget(description_edit, 1);
   column->addStretch();
   return container;
 }
