@@ -331,6 +331,7 @@ void QtPreviewEditScreen::_view(ScreenshotPreviewFrame* card) {
 
 void QtPreviewEditScreen::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  if (!scroll_area_) return;  // a resize while the window is still being built
   const int width = ScreenshotPreviewFrame::thumbnail_width_for(content_width());
   if (width == thumbnail_width_) return;
   thumbnail_width_ = width;

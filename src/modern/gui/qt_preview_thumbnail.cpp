@@ -162,7 +162,8 @@ void ThumbnailLabel::unpack() const {
   qint64 pixels = 0;
   for (const ThumbnailLabel* label : unpacked_labels())
     pixels += qint64(label->shown_.width()) * label->shown_.height();
-  while (unpacked_labels().size() > 1 && pixels > MAX_UNPACKED_PIXELS) {
+  while (unpacked_labels().size() > MAX_UNPACKED_THUMBNAILS ||
+         (unpacked_labels().size() > 1 && pixels > MAX_UNPACKED_PIXELS)) {
     const ThumbnailLabel* oldest = unpacked_labels().front();
     pixels -= qint64(oldest->shown_.width()) * oldest->shown_.height();
     oldest->drop_pixels();

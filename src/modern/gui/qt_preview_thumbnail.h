@@ -41,9 +41,9 @@ std::optional<Thumbnail> decode_packed_thumbnail(const std::filesystem::path& im
 // How many thumbnails decode at once at most (fewer on machines with fewer cores).
 inline constexpr int MAX_DECODES_IN_FLIGHT = 4;
 
-// How many thumbnails stay unpacked at once across all labels (those painted last), at their
-// decoded size; a long session then holds its thumbnails packed and only the few on screen as
-// pixels. Shown larger, fewer stay: the bound is on their pixels.
+// How many thumbnails stay unpacked at once across all labels (those painted last); a long
+// session then holds its thumbnails packed and only the few on screen as pixels. Shown larger
+// than decoded, fewer stay: their pixels together stay within MAX_UNPACKED_PIXELS.
 inline constexpr size_t MAX_UNPACKED_THUMBNAILS = 24;
 inline constexpr qint64 MAX_UNPACKED_PIXELS =
     qint64(MAX_UNPACKED_THUMBNAILS) * THUMBNAIL_WIDTH * THUMBNAIL_WIDTH * 3 / 4;
