@@ -4,11 +4,15 @@
 // cache, which both sides share). Prints medians, the ratios, the memory the screen holds
 // and the time of each scroll step through all cards. The first screenful (the window shown
 // with the cards in view, their thumbnails in) is set beside the floor of decoding just
-// those files.
+// those files, and the memory held beside what the floor holds. The cores are those the
+// process may use: compare `taskset -c 0,1 preview_bench` with a run on every core.
 // Run: build-dir/bench/preview/preview_bench [work-dir]
 // CLICKORY_BENCH_RUNS sets the runs (5), CLICKORY_BENCH_SHOTS the screenshots (300).
+// clang-format off
 #include "imaging/vips_image.h"  // GLib before Qt
+// clang-format on
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,16 +44,16 @@ using modern::QtPreviewEditScreen;
 namespace {
 
 int SHOTS = 300;  // CLICKORY_BENCH_SHOTS overrides
-int RUNS = 5;  // CLICKORY_BENCH_RUNS overrides
+int RUNS = 5;     // CLICKORY_BENCH_RUNS overrides
 
 struct Sample {
-  double seconds = 0;        // until every card shows its thumbnail
-  double first_shown = 0;    // until the window is shown with its first cards
+  double seconds = 0;          // until every card shows its thumbnail
+  double first_shown = 0;      // until the window is shown with its first cards
   double first_screenful = 0;  // until the cards in view show their thumbnails
   int in_view = 0;             // how many cards that is
-  double rss_mb = 0;         // resident growth while the screen is open
-  double peak_mb = 0;        // peak resident growth
-  double widgets_mb = 0;     // resident growth once the cards are built (thumbnails under way)
+  double rss_mb = 0;           // resident growth while the screen is open
+  double peak_mb = 0;          // peak resident growth
+  double widgets_mb = 0;       // resident growth once the cards are built (thumbnails under way)
   double scroll_median_ms = 0;
   double scroll_max_ms = 0;
 };
@@ -63,6 +67,15 @@ double rss_mb() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1048576.0);
+}
+
+// The cores this process may run on (taskset narrows them), not those the machine has.
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0)
+    return std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1, CPU_COUNT(&set));
 }
 
 double median(std::vector<double> v) {
@@ -93,7 +106,9 @@ void write_shots(const fs::path& dir) {
       if (line < 33) p.drawText(1220, 330 + line * 20, text.left(60));
     }
     p.end();
-    image.save(QString::fromStdString((dir / ("screenshot_" + std::to_string(100000 + i) + ".png")).string()), "PNG", 50);
+    image.save(QString::fromStdString(
+                   (dir / ("screenshot_" + std::to_string(100000 + i) + ".png")).string()),
+               "PNG", 50);
   }
   std::ofstream(dir / "complete") << "ok";
 }
@@ -130,6 +145,7 @@ std::vector<fs::path> shot_files(const fs::path& dir) {
 // name order (the screen's order here, as the files were written in that order).
 Sample floor_run(const fs::path& dir, int first = 0) {
   imaging::ensure_vips();
+  double rss_before = rss_mb();
   double start = now_s();
   std::vector<fs::path> files = shot_files(dir);
   if (first > 0) {
@@ -138,18 +154,25 @@ Sample floor_run(const fs::path& dir, int first = 0) {
   }
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
-  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+  for (int t = 0; t < usable_cores(); ++t)
     threads.emplace_back([&] {
       for (size_t i; (i = next++) < files.size();) {
         VipsImage* out = nullptr;
-        if (vips_thumbnail(files[i].c_str(), &out, 400, "height", VIPS_MAX_COORD, nullptr) != 0) continue;
+        if (vips_thumbnail(files[i].c_str(), &out, 400, "height", VIPS_MAX_COORD, nullptr) != 0)
+          continue;
         size_t size = 0;
         g_free(vips_image_write_to_memory(out, &size));
         g_object_unref(out);
       }
     });
   for (auto& t : threads) t.join();
-  return {now_s() - start};
+  Sample s;
+  s.seconds = now_s() - start;
+  s.rss_mb = rss_mb() - rss_before;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  s.peak_mb = usage.ru_maxrss / 1024.0 - rss_before;
+  return s;
 }
 
 void scroll_through(QtPreviewEditScreen& screen, Sample& s) {
@@ -188,7 +211,8 @@ Sample our_run(const fs::path& dir) {
   };
   for (;;) {
     auto cards = in_view();
-    if (!cards.empty() && std::none_of(cards.begin(), cards.end(), [](auto* c) { return c->thumbnail_pending(); })) {
+    if (!cards.empty() &&
+        std::none_of(cards.begin(), cards.end(), [](auto* c) { return c->thumbnail_pending(); })) {
       s.in_view = static_cast<int>(cards.size());
       break;
     }
@@ -217,7 +241,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (const char* runs = getenv("CLICKORY_BENCH_RUNS")) RUNS = std::max(1, atoi(runs));
   if (const char* shots = getenv("CLICKORY_BENCH_SHOTS")) SHOTS = std::max(1, atoi(shots));
-  fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "clickory-preview-bench";
+  fs::path dir =
+      argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "clickory-preview-bench";
   // Qt is started only inside children, so every run begins with a fresh process.
   in_child([&] {
     int qt_argc = 1;
@@ -226,10 +251,14 @@ int main(int argc, char** argv) {
     return Sample{};
   });
   const fs::path captures = dir / ("captures-" + std::to_string(SHOTS));
-  std::vector<double> floor, ours, shown, screenful, screenful_floor, rss, peak, widgets, scroll_median, scroll_max;
+  std::vector<double> floor, floor_rss, floor_peak, ours, shown, screenful, screenful_floor, rss,
+      peak, widgets, scroll_median, scroll_max;
   int in_view = 0;
   for (int run = 0; run < RUNS; ++run) {
-    floor.push_back(in_child([&] { return floor_run(captures); }).seconds);
+    Sample bare = in_child([&] { return floor_run(captures); });
+    floor.push_back(bare.seconds);
+    floor_rss.push_back(bare.rss_mb);
+    floor_peak.push_back(bare.peak_mb);
     Sample s = in_child([&] { return our_run(captures); });
     in_view = s.in_view;
     screenful_floor.push_back(in_child([&] { return floor_run(captures, s.in_view); }).seconds);
@@ -243,19 +272,30 @@ int main(int argc, char** argv) {
     scroll_max.push_back(s.scroll_max_ms);
   }
   double f = median(floor), o = median(ours);
-  std::printf("preview screen over %d screenshots of 1920x1080, %u cores, median of %d runs\n", SHOTS,
-              std::thread::hardware_concurrency(), RUNS);
+  std::printf(
+      "preview screen over %d screenshots of 1920x1080, %d cores (of %u), median of %d runs\n",
+      SHOTS, usable_cores(), std::thread::hardware_concurrency(), RUNS);
   std::printf("  floor (libvips thumbnails, every core)   %7.3f s\n", f);
   double sf = median(screenful_floor), so = median(screenful);
   std::printf("  floor: the %d thumbnails of a screenful    %7.3f s\n", in_view, sf);
   std::printf("  ours: window shown with its first cards  %7.3f s\n", median(shown));
-  std::printf("  ours: first screenful with thumbnails    %7.3f s   ratio %.2f (goal: within 0.500 s)\n", so,
-              so / sf);
-  std::printf("  ours: every card with its thumbnail      %7.3f s   ratio %.2f (limit 1.30)\n", o, o / f);
-  std::printf("  memory while open: resident +%.1f MB (%.3f MB a shot), peak +%.1f MB (limit 150 MB at 300, "
-              "then 0.2 MB a shot); first cards built: +%.1f MB\n",
-              median(rss), median(rss) / SHOTS, median(peak), median(widgets));
-  std::printf("  scrolling, half a page per step: median %.2f ms, worst %.2f ms\n", median(scroll_median),
-              median(scroll_max));
+  std::printf(
+      "  ours: first screenful with thumbnails    %7.3f s   ratio %.2f (goal: within 0.500 s)\n",
+      so, so / sf);
+  std::printf("  ours: every card with its thumbnail      %7.3f s   ratio %.2f (limit 1.30)\n", o,
+              o / f);
+  std::printf(
+      "  memory while open: resident +%.1f MB (%.3f MB a shot), peak +%.1f MB (limit 150 MB at "
+      "300, "
+      "then 0.2 MB a shot); first cards built: +%.1f MB\n",
+      median(rss), median(rss) / SHOTS, median(peak), median(widgets));
+  std::printf(
+      "  memory of the floor (every decode ended):  resident +%.1f MB, peak +%.1f MB; ours / "
+      "floor: "
+      "resident %.2f, peak %.2f\n",
+      median(floor_rss), median(floor_peak), median(rss) / median(floor_rss),
+      median(peak) / median(floor_peak));
+  std::printf("  scrolling, half a page per step: median %.2f ms, worst %.2f ms\n",
+              median(scroll_median), median(scroll_max));
   return 0;
 }

@@ -79,7 +79,10 @@ std::vector<ScreenshotRecord> records_of(const std::vector<fs::path>& images,
                                          bool with_descriptions) {
   std::vector<ScreenshotRecord> records;
   for (const fs::path& image : images)
-    records.push_back({image.string(), with_descriptions ? util::read_sidecar_text(image) : ""});
+    if (with_descriptions)
+      records.push_back({image.string(), util::read_sidecar_text(image), true, util::read_sidecar_edited(image)});
+    else
+      records.push_back({image.string(), ""});
   return records;
 }
 

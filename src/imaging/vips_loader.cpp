@@ -25,7 +25,7 @@
   X(id, 32, vips_image_write_to_file) X(id, 33, vips_embed) X(id, 34, vips_thumbnail)          \
   X(id, 35, g_log_set_handler) X(id, 36, g_object_get) X(id, 37, vips_blob_get)            \
   X(id, 38, vips_foreign_find_load) X(id, 39, vips_pngsave_target)                         \
-  X(id, 40, vips_target_new_to_memory) X(id, 41, vips_webpload) X(id, 42, vips_tiffload)
+  X(id, 40, vips_target_new_to_memory) X(id, 41, vips_webpload) X(id, 42, vips_tiffload) X(id, 43, vips_image_set_int)
 
 CLICKORY_LAZY_LIBRARY(vips, CLICKORY_VIPS_FUNCTIONS, CLICKORY_VIPS_LIBRARY)
 

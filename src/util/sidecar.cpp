@@ -2,12 +2,13 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
+#include "common/console.h"
 #include "common/temporary_file.h"
 #include "platform/new_file.h"
 
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* TEXT_MEMBER = "extracted_text";
+constexpr const char* EDITED_MEMBER = "edited";
 
 // A description is a few paragraphs; anything far larger is not one of ours.
 constexpr std::uintmax_t MAX_SIDECAR_BYTES = 1024 * 1024;
@@ -42,13 +44,36 @@ std::string current_content(const fs::path& file) {
   auto status = fs::symlink_status(file, ec);
   if (status.type() == fs::file_type::not_found) return {};
   if (auto text = read_small_file(file)) return *text;
-  throw std::runtime_error("Cannot save " + file.string() + ": something else of that name is in the way.");
+  throw std::runtime_error("Cannot save " + file.string() +
+                           ": something else of that name is in the way.");
 }
 
 void remove_sidecar(const fs::path& file) {
   std::error_code ec;
   fs::remove(file, ec);
   if (ec) throw SaveError(file, ec);
+}
+
+// Puts what `update` makes of the current content in the sidecar's place, in one step; an
+// update that leaves nothing removes the file.
+void replace_sidecar(
+    const fs::path& image,
+    const std::function<std::optional<std::string>(std::string_view existing)>& update) {
+  const fs::path file = sidecar_path(image);
+  std::optional<std::string> content;
+  const std::string existing = current_content(file);
+  try {
+    content = update(existing);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error("Cannot save " + file.string() + ": " + e.what() + ".");
+  }
+  if (!content) {
+    remove_sidecar(file);
+    return;
+  }
+  platform::NewFile out(file);
+  out.write(content->data(), content->size());
+  out.commit();
 }
 
 }  // namespace
@@ -79,7 +104,8 @@ std::optional<std::string> updated_sidecar(std::string_view existing, std::strin
   auto sidecar = nlohmann::json::object();
   if (existing.find_first_not_of(" \t\r\n") != std::string_view::npos) {
     sidecar = nlohmann::json::parse(existing, nullptr, /*allow_exceptions=*/false);
-    if (!sidecar.is_object()) throw std::invalid_argument("it holds something other than a description");
+    if (!sidecar.is_object())
+      throw std::invalid_argument("it holds something other than a description");
   }
   if (text.empty()) {
     sidecar.erase(TEXT_MEMBER);
@@ -92,21 +118,47 @@ std::optional<std::string> updated_sidecar(std::string_view existing, std::strin
 }
 
 void write_sidecar_text(const fs::path& image, std::string_view text) {
-  const fs::path file = sidecar_path(image);
-  std::optional<std::string> content;
-  const std::string existing = current_content(file);
+  replace_sidecar(image,
+                  [&](std::string_view existing) { return updated_sidecar(existing, text); });
+}
+
+std::optional<bool> parse_sidecar_edited(std::string_view json_text) {
+  auto sidecar = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (!sidecar.is_object()) return false;
+  auto edited = sidecar.find(EDITED_MEMBER);
+  if (edited == sidecar.end()) return false;
+  if (!edited->is_boolean()) return std::nullopt;
+  return edited->get<bool>();
+}
+
+bool read_sidecar_edited(const fs::path& image) {
+  std::optional<bool> edited;
   try {
-    content = updated_sidecar(existing, text);
-  } catch (const std::invalid_argument& e) {
-    throw std::runtime_error("Cannot save " + file.string() + ": " + e.what() + ".");
+    edited = parse_sidecar_edited(read_small_file(sidecar_path(image)).value_or(""));
+  } catch (const std::exception&) {
+    return false;
   }
-  if (!content) {
-    remove_sidecar(file);
-    return;
-  }
-  platform::NewFile out(file);
-  out.write(content->data(), content->size());
-  out.commit();
+  if (edited) return *edited;
+  console::line("[WARN] The sidecar of " + console::printable(image.filename().string()) +
+                " has an \"edited\" that is neither true nor false; its description counts as "
+                "not edited");
+  return false;
+}
+
+std::optional<std::string> updated_sidecar_description(std::string_view existing,
+                                                       std::string_view text, bool edited) {
+  std::optional<std::string> content = updated_sidecar(existing, text);
+  if (!edited) return content;
+  // updated_sidecar's output is always one of our objects, so it parses back.
+  auto sidecar = content ? nlohmann::json::parse(*content) : nlohmann::json::object();
+  sidecar[EDITED_MEMBER] = true;
+  return sidecar.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+void write_sidecar_description(const fs::path& image, std::string_view text, bool edited) {
+  replace_sidecar(image, [&](std::string_view existing) {
+    return updated_sidecar_description(existing, text, edited);
+  });
 }
 
 }  // namespace clickory::util

@@ -1,6 +1,7 @@
 #pragma once
 // Sidecar files: an optional JSON file beside a screenshot whose member "extracted_text"
-// holds the screenshot's description. Outside tools may put further members there; our writer
+// holds the screenshot's description and "edited" whether the user wrote or changed it (a
+// caption Clickory wrote is no edit). Outside tools may put further members there; our writer
 // keeps them.
 
 #include <filesystem>
@@ -34,5 +35,24 @@ std::optional<std::string> updated_sidecar(std::string_view existing, std::strin
 // Raises SaveError (or std::runtime_error for a sidecar that is no JSON object) naming the
 // sidecar; the old file is untouched then.
 void write_sidecar_text(const std::filesystem::path& image, std::string_view text);
+
+// The "edited" member of a sidecar's content: false when it is absent or the content is no
+// JSON object; nothing when the member is there but not true or false. Never raises.
+std::optional<bool> parse_sidecar_edited(std::string_view json_text);
+
+// Whether the user edited the image's description, as its sidecar's "edited" says: false,
+// silently, when there is no sidecar or it cannot be read; false with one "[WARN]" console
+// line when the member is neither true nor false (the member itself is left alone).
+// Never raises.
+bool read_sidecar_edited(const std::filesystem::path& image);
+
+// As updated_sidecar, and "edited" set to true when `edited` (a wrong value there is
+// replaced); with `edited` false the member is left as it is.
+std::optional<std::string> updated_sidecar_description(std::string_view existing,
+                                                       std::string_view text, bool edited);
+
+// As write_sidecar_text, and marks the description as the user's when `edited`.
+void write_sidecar_description(const std::filesystem::path& image, std::string_view text,
+                               bool edited);
 
 }  // namespace clickory::util

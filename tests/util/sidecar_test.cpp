@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "common/temporary_file.h"
 
 namespace clickory::util {
@@ -72,6 +74,67 @@ TEST(Sidecar, UpdateKeepsOtherMembersAndDropsAnEmptiedOne) {
   }
   for (const char* foreign : {"[1, 2]", "\"text\"", "{cut", "not json"})
     EXPECT_THROW(updated_sidecar(foreign, "typed"), std::invalid_argument) << foreign;
+}
+
+TEST(Sidecar, EditedOnlyFromATrueOrFalseMember) {
+  struct Case {
+    const char* json;
+    std::optional<bool> edited;  // nothing: a member of the wrong type
+  };
+  const Case cases[] = {
+      {R"({"extracted_text": "a", "edited": true})", true},
+      {R"({"edited": false})", false},
+      {R"({"extracted_text": "a"})", false},
+      {R"({"edited": "yes"})", std::nullopt},
+      {R"({"edited": 1})", std::nullopt},
+      {R"({"edited": null})", std::nullopt},
+      {R"([{"edited": true}])", false},
+      {"{\"edited\": tr", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_sidecar_edited(c.json), c.edited) << c.json;
+}
+
+// The user's edit is marked with the text and stays marked, whatever becomes of the text; a
+// write that is no edit (a caption) leaves the member as it stands.
+TEST(Sidecar, AnEditIsMarkedAndTheMarkOutlivesTheText) {
+  struct Case {
+    const char* existing;
+    const char* text;
+    bool edited;
+    std::optional<std::string> after;  // as nlohmann prints it; nothing: the file goes
+  };
+  const Case cases[] = {
+      {"", "typed", true, R"({"edited":true,"extracted_text":"typed"})"},
+      {"", "", true, R"({"edited":true})"},
+      {R"({"edited": "yes", "source": "ocr"})", "typed", true,
+       R"({"edited":true,"extracted_text":"typed","source":"ocr"})"},
+      {R"({"edited": true, "extracted_text": "old"})", "", true, R"({"edited":true})"},
+      {R"({"edited": "yes"})", "caption", false, R"({"edited":"yes","extracted_text":"caption"})"},
+      {R"({"extracted_text": "old"})", "", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto updated = updated_sidecar_description(c.existing, c.text, c.edited);
+    ASSERT_EQ(updated.has_value(), c.after.has_value()) << c.existing << " + " << c.text;
+    if (updated) EXPECT_EQ(nlohmann::json::parse(*updated).dump(), *c.after) << c.existing;
+  }
+  EXPECT_THROW(updated_sidecar_description("not json", "typed", true), std::invalid_argument);
+}
+
+TEST(Sidecar, TheEditedMarkIsWrittenAndReadBack) {
+  testing::TempDir dir;
+  const auto image = dir / "shot.png";
+  EXPECT_FALSE(read_sidecar_edited(image));
+  write_sidecar_text(image, "Clicked 'OK'");  // a caption: no edit
+  EXPECT_FALSE(read_sidecar_edited(image));
+  write_sidecar_description(image, "Chose Save", true);
+  EXPECT_TRUE(read_sidecar_edited(image));
+  EXPECT_EQ(read_sidecar_text(image), "Chose Save");
+  write_sidecar_text(image, "rewritten");
+  EXPECT_TRUE(read_sidecar_edited(image)) << "a later caption does not undo the edit";
+  std::filesystem::create_directory(dir / "folder.json");
+  EXPECT_FALSE(read_sidecar_edited(dir / "folder.png"));
+  EXPECT_THROW(write_sidecar_description(dir / "folder.png", "typed", true), std::runtime_error);
 }
 
 TEST(Sidecar, WrittenTextIsReadBackAndAnEmptiedSidecarGoes) {

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <typeinfo>
 
@@ -24,14 +25,17 @@
 namespace clickory::modern {
 namespace {
 
-const ButtonColors EDIT_COLOURS{QColor(0x1E, 0x3A, 0x8A), QColor(0x1e, 0x40, 0xaf), QColor(0x1e, 0x3a, 0x70)};
-const ButtonColors DELETE_COLOURS{QColor(0xdc, 0x35, 0x45), QColor(0xc8, 0x23, 0x33), QColor(0xbd, 0x21, 0x30)};
+const ButtonColors EDIT_COLOURS{QColor(0x1E, 0x3A, 0x8A), QColor(0x1e, 0x40, 0xaf),
+                                QColor(0x1e, 0x3a, 0x70)};
+const ButtonColors DELETE_COLOURS{QColor(0xdc, 0x35, 0x45), QColor(0xc8, 0x23, 0x33),
+                                  QColor(0xbd, 0x21, 0x30)};
 const BoxLook DESCRIPTION_LOOK{QColor(0xf8, 0xf9, 0xfa), QColor(0xde, 0xe2, 0xe6), 1, 4, 10};
 const QColor MUTED_TEXT(0x6c, 0x75, 0x7d);
 const QColor EDITED_TEXT(0x28, 0xa7, 0x45);
 const QColor MARKED_TEXT(0x00, 0x7b, 0xff);
 const QColor MARK_GREEN(0x28, 0xa7, 0x45);
 const QColor MARK_BORDER(0x49, 0x50, 0x57);
+const QColor STEP_TEXT(0x1E, 0x3A, 0x8A);
 
 EditorLauncher& editor_launcher_override() {
   static EditorLauncher launcher;
@@ -51,7 +55,8 @@ EditorOutcome run_image_editor(const QString& image_path, QWidget* parent) {
   return {result, dialog.edited};
 }
 
-QPushButton* make_button(const QString& text, const ButtonColors& colours, int height, QWidget* parent) {
+QPushButton* make_button(const QString& text, const ButtonColors& colours, int height,
+                         QWidget* parent) {
   auto* button = new FlatButton(text, colours, QMargins(10, 5, 10, 5), parent);
   button->setFont(create_font("label_small"));
   button->setFixedHeight(height);
@@ -110,19 +115,32 @@ void CustomCheckBox::paintEvent(QPaintEvent*) {
   if (shows_focus(this)) {
     painter.setPen(QPen(MARK_BORDER, 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
-    QRect bounds = painter.fontMetrics().boundingRect(text_area, Qt::AlignLeft | Qt::AlignVCenter, text());
+    QRect bounds =
+        painter.fontMetrics().boundingRect(text_area, Qt::AlignLeft | Qt::AlignVCenter, text());
     painter.drawRect(QRectF(bounds).adjusted(-1.5, -0.5, 1.5, 0.5));
   }
 }
 
-ScreenshotPreviewFrame::ScreenshotPreviewFrame(const std::string& screenshot_path, const std::string& extracted_text,
-                                               QWidget* parent)
-    : QWidget(parent), screenshot_path(screenshot_path), load_cancelled_(std::make_shared<std::atomic<bool>>(false)) {
+ScreenshotPreviewFrame::ScreenshotPreviewFrame(const std::string& screenshot_path,
+                                               const std::string& extracted_text, QWidget* parent)
+    : ScreenshotPreviewFrame(screenshot_path, extracted_text, false, parent) {}
+
+ScreenshotPreviewFrame::ScreenshotPreviewFrame(const std::string& screenshot_path,
+                                               const std::string& extracted_text,
+                                               bool already_edited, QWidget* parent)
+    : QWidget(parent),
+      screenshot_path(screenshot_path),
+      load_cancelled_(std::make_shared<std::atomic<bool>>(false)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(15);
   row->addWidget(_build_left_column());
   row->addWidget(_build_right_column(extracted_text));
+  saved_edited_ = already_edited;
+  if (already_edited) {
+    is_edited = true;
+    _update_status();
+  }
   _start_thumbnail_load();
 }
 
@@ -137,18 +155,22 @@ void ScreenshotPreviewFrame::set_editor_launcher(EditorLauncher launcher) {
 }
 
 void ScreenshotPreviewFrame::set_description_save_pause(std::chrono::milliseconds pause) {
-  description_save_pause() = pause > std::chrono::milliseconds::zero() ? pause : DESCRIPTION_SAVE_PAUSE;
+  description_save_pause() =
+      pause > std::chrono::milliseconds::zero() ? pause : DESCRIPTION_SAVE_PAUSE;
 }
 
-bool ScreenshotPreviewFrame::description_save_pending() const { return description_timer_->isActive(); }
+bool ScreenshotPreviewFrame::description_save_pending() const {
+  return description_timer_->isActive();
+}
 
 void ScreenshotPreviewFrame::save_description() {
   description_timer_->stop();
   std::string text = description_edit->toPlainText().toStdString();
-  if (text == saved_description_) return;
+  if (text == saved_description_ && is_edited == saved_edited_) return;
   try {
-    util::write_sidecar_text(screenshot_path, text);
+    util::write_sidecar_description(screenshot_path, text, is_edited);
     saved_description_ = std::move(text);
+    saved_edited_ = is_edited;
     save_failing_ = false;
   } catch (const std::exception& e) {
     if (!save_failing_)
@@ -170,6 +192,8 @@ QFrame* ScreenshotPreviewFrame::_build_left_column() {
   auto* column = new QVBoxLayout(frame);
   thumbnail_label = new ThumbnailLabel(frame);
   thumbnail_label->setAlignment(Qt::AlignCenter);
+  thumbnail_label->setToolTip("Click to view it large");
+  connect(thumbnail_label, &ThumbnailLabel::clicked, this, [this] { emit view_requested(this); });
   column->addWidget(thumbnail_label);
 
   auto* name = new BoxLabel(PANEL_LOOK, frame);
@@ -192,6 +216,10 @@ QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracte
   column->setSpacing(10);
 
   auto* top = new QHBoxLayout();
+  step_label = new QLabel(container);
+  step_label->setFont(create_font("label"));
+  set_text_look(step_label, STEP_TEXT, true);
+  top->addWidget(step_label);
   top->addStretch();
   auto* remove = make_button(QStringLiteral("🗑️ Delete"), DELETE_COLOURS, 30, container);
   remove->setMinimumWidth(80);
@@ -221,15 +249,20 @@ QWidget* ScreenshotPreviewFrame::_build_right_column(const std::string& extracte
   description_edit->setMinimumHeight(200);
   description_edit->setMaximumHeight(400);
   description_edit->setMinimumWidth(400);
-  if (!extracted_text.empty()) description_edit->setPlainText(QString::fromStdString(extracted_text));
+  // Tab moves on to the next control, as in any form; a tab character is rarely meant here.
+  description_edit->setTabChangesFocus(true);
+  if (!extracted_text.empty())
+    description_edit->setPlainText(QString::fromStdString(extracted_text));
   saved_description_ = description_edit->toPlainText().toStdString();
-  connect(description_edit, &QTextEdit::textChanged, this, &ScreenshotPreviewFrame::_on_text_changed);
+  connect(description_edit, &QTextEdit::textChanged, this,
+          &ScreenshotPreviewFrame::_on_text_changed);
   description_edit->installEventFilter(this);
   description_timer_ = new QTimer(this);
   description_timer_->setSingleShot(true);
   description_timer_->setInterval(description_save_pause());
   connect(description_timer_, &QTimer::timeout, this, &ScreenshotPreviewFrame::save_description);
-  column->addWidget(description_edit);
+  // The box takes the height beside the picture, up to its maximum; the rest stays empty.
+  column->addWidget(description_edit, 1);
   column->addStretch();
   return container;
 }
@@ -238,12 +271,13 @@ void ScreenshotPreviewFrame::_start_thumbnail_load() {
   thumbnail_pending_ = true;
   thumbnail_label->setText("Loading screenshot...");
   auto cancelled = load_cancelled_;
-  decode_thumbnail_async(screenshot_path, this, cancelled, [this, cancelled](std::optional<Thumbnail> thumb) {
-    if (cancelled->load()) return;
-    _show_thumbnail(thumb);
-    thumbnail_pending_ = false;
-    emit thumbnail_loaded();
-  });
+  decode_thumbnail_async(screenshot_path, this, cancelled,
+                         [this, cancelled](std::optional<Thumbnail> thumb) {
+                           if (cancelled->load()) return;
+                           _show_thumbnail(thumb);
+                           thumbnail_pending_ = false;
+                           emit thumbnail_loaded();
+                         });
 }
 
 void ScreenshotPreviewFrame::_show_thumbnail(const std::optional<Thumbnail>& thumb) {
@@ -255,6 +289,27 @@ void ScreenshotPreviewFrame::_show_thumbnail(const std::optional<Thumbnail>& thu
 
 ScreenshotRecord ScreenshotPreviewFrame::get_data() const {
   return {screenshot_path, description_edit->toPlainText().toStdString(), is_marked, is_edited};
+}
+
+void ScreenshotPreviewFrame::set_step(size_t number, size_t total) {
+  step_label->setText(QString("Step %1 of %2").arg(number).arg(total));
+}
+
+int ScreenshotPreviewFrame::thumbnail_width_for(int card_width) {
+  // The picture takes a little over half of what the row leaves beside the description's
+  // least width, in steps, so that dragging the window's edge does not re-lay every card at
+  // each pixel.
+  constexpr int STEP = 40;
+  const int spare = card_width - 15 - 2 * PANEL_LOOK.inset() - 2 * 11 - 400;
+  const int wanted = std::clamp(spare * 11 / 20, THUMBNAIL_WIDTH, MAX_SHOWN_THUMBNAIL_WIDTH);
+  return wanted / STEP * STEP;
+}
+
+void ScreenshotPreviewFrame::set_thumbnail_width(int width) {
+  thumbnail_label->set_display_width(width);
+  // The description grows with the picture beside it: more of a long text shows.
+  const int picture_height = width * 9 / 16;
+  description_edit->setMaximumHeight(std::max(400, picture_height + 90));
 }
 
 void ScreenshotPreviewFrame::_on_mark_changed(int state) {
@@ -309,6 +364,7 @@ void ScreenshotPreviewFrame::_reload_after_edit() {
   _show_thumbnail(thumb);
   is_edited = true;
   _update_status();
+  save_description();  // the edited mark, so that the next review knows
   emit edited(QString::fromStdString(screenshot_path));
   console::line("[EDIT] Screenshot reloaded and marked as edited");
 }

@@ -2,6 +2,12 @@
 // One screenshot of the preview-and-edit screen as a card: thumbnail, name, Edit Image,
 // Delete, the export mark, a status line and the description.
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QImage>
+#include <QString>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -9,13 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <QCheckBox>
-#include <QDialog>
-#include <QFrame>
-#include <QImage>
-#include <QString>
-#include <QWidget>
 
 #include "util/screenshot_record.h"
 
@@ -65,8 +64,13 @@ class ScreenshotPreviewFrame : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ScreenshotPreviewFrame(const std::string& screenshot_path, const std::string& extracted_text = {},
+  explicit ScreenshotPreviewFrame(const std::string& screenshot_path,
+                                  const std::string& extracted_text = {},
                                   QWidget* parent = nullptr);
+  // A card whose description the user already edited in an earlier review (as its sidecar
+  // says): it starts edited.
+  ScreenshotPreviewFrame(const std::string& screenshot_path, const std::string& extracted_text,
+                         bool already_edited, QWidget* parent = nullptr);
   ~ScreenshotPreviewFrame() override;
 
   // The card's record: path as given, the whole description, the two flags now.
@@ -84,11 +88,21 @@ class ScreenshotPreviewFrame : public QWidget {
   // usual one). Tests only.
   static void set_description_save_pause(std::chrono::milliseconds pause);
 
-  // Writes the description to the sidecar now if it differs from what is there; a failure
-  // gives one "[PREVIEW ERROR]" line and the text stays in the card.
+  // Writes the description and its edited state to the sidecar now if they differ from what
+  // is there; a failure gives one "[PREVIEW ERROR]" line and both stay in the card.
   void save_description();
   // Whether typed text still waits for its pause to end.
   bool description_save_pending() const;
+
+  // Shows the card's place in the capture ("Step 3 of 20").
+  void set_step(size_t number, size_t total);
+
+  // The width a card `card_width` pixels wide shows its thumbnail at: 400 in a window of the
+  // usual size, more in a larger one, up to MAX_SHOWN_THUMBNAIL_WIDTH.
+  static int thumbnail_width_for(int card_width);
+  static constexpr int MAX_SHOWN_THUMBNAIL_WIDTH = 720;
+  // Shows the thumbnail that wide and lets the description grow beside it.
+  void set_thumbnail_width(int width);
 
   const std::string screenshot_path;
   bool is_marked = true;
@@ -96,12 +110,15 @@ class ScreenshotPreviewFrame : public QWidget {
   CustomCheckBox* mark_checkbox = nullptr;
   ThumbnailLabel* thumbnail_label = nullptr;
   QLabel* status_label = nullptr;
+  QLabel* step_label = nullptr;
   QTextEdit* description_edit = nullptr;
 
  signals:
   void edited(const QString& screenshot_path);
   void deleted(clickory::modern::ScreenshotPreviewFrame* card);
   void thumbnail_loaded();
+  // The user clicked the thumbnail to see the picture large.
+  void view_requested(clickory::modern::ScreenshotPreviewFrame* card);
 
  private:
   QFrame* _build_left_column();
@@ -120,6 +137,7 @@ class ScreenshotPreviewFrame : public QWidget {
   bool thumbnail_pending_ = false;
   QTimer* description_timer_ = nullptr;
   std::string saved_description_;  // as the sidecar holds it
+  bool saved_edited_ = false;      // as the sidecar holds it
   bool save_failing_ = false;      // said once; said again only after a save succeeded
 };
 

@@ -18,6 +18,7 @@
 #include "common/time_format.h"
 #include "modern/gui/qt_preview_edit_animation.h"
 #include "modern/gui/qt_preview_edit_delete.h"
+#include "modern/gui/qt_preview_viewer.h"
 #include "modern/styles/fonts.h"
 #include "modern/styles/painted.h"
 #include "platform/file_names.h"
@@ -144,6 +145,7 @@ QWidget* QtPreviewEditScreen::_build_header() {
 
 QWidget* QtPreviewEditScreen::_build_content() {
   auto* scroll = new QScrollArea();
+  scroll_area_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   // The page colour comes from the palette: a style sheet here would reach every card below.
@@ -288,18 +290,61 @@ void QtPreviewEditScreen::_add_next_card() {
     images_.clear();
     cards_made_ = 0;
     if (load_timer_) load_timer_->stop();
+    _number_steps();
   }
 }
 
 void QtPreviewEditScreen::_add_card(const fs::path& image) {
   std::string path = (fs::path(capture_dir) / image.filename()).string();
-  auto* card = new ScreenshotPreviewFrame(path, util::read_sidecar_text(image));
+  auto* card = new ScreenshotPreviewFrame(path, util::read_sidecar_text(image), util::read_sidecar_edited(image));
+  card->set_step(screenshot_frames.size() + 1, _step_total() + 1);
+  card->set_thumbnail_width(thumbnail_width_);
+  connect(card, &ScreenshotPreviewFrame::view_requested, this, &QtPreviewEditScreen::_view);
   connect(card, &ScreenshotPreviewFrame::edited, this, &QtPreviewEditScreen::_update_stats);
   connect(card->mark_checkbox, &QCheckBox::stateChanged, this, &QtPreviewEditScreen::_update_stats);
   connect(card, &ScreenshotPreviewFrame::deleted, this, &QtPreviewEditScreen::_on_delete);
   connect(card, &ScreenshotPreviewFrame::thumbnail_loaded, this, &QtPreviewEditScreen::_on_thumbnail_loaded);
   content_layout_->insertWidget(content_layout_->count() - 1, card);
   screenshot_frames.push_back(card);
+}
+
+// The cards on screen and those still to be made, in the screen's order.
+size_t QtPreviewEditScreen::_step_total() const {
+  return screenshot_frames.size() + (images_.size() - cards_made_);
+}
+
+std::vector<std::string> QtPreviewEditScreen::_step_paths() const {
+  std::vector<std::string> paths;
+  for (const ScreenshotPreviewFrame* card : screenshot_frames) paths.push_back(card->screenshot_path);
+  for (size_t i = cards_made_; i < images_.size(); ++i)
+    paths.push_back((fs::path(capture_dir) / images_[i].filename()).string());
+  return paths;
+}
+
+void QtPreviewEditScreen::_number_steps() {
+  const size_t total = _step_total();
+  for (size_t i = 0; i < screenshot_frames.size(); ++i) screenshot_frames[i]->set_step(i + 1, total);
+}
+
+void QtPreviewEditScreen::_view(ScreenshotPreviewFrame* card) {
+  auto it = std::find(screenshot_frames.begin(), screenshot_frames.end(), card);
+  if (it == screenshot_frames.end()) return;
+  ScreenshotViewer viewer(_step_paths(), static_cast<size_t>(it - screenshot_frames.begin()), this);
+  viewer.exec();
+}
+
+void QtPreviewEditScreen::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (!scroll_area_) return;  // a resize while the window is still being built
+  const int width = ScreenshotPreviewFrame::thumbnail_width_for(content_width());
+  if (width == thumbnail_width_) return;
+  thumbnail_width_ = width;
+  for (ScreenshotPreviewFrame* card : screenshot_frames) card->set_thumbnail_width(width);
+}
+
+int QtPreviewEditScreen::content_width() const {
+  const QMargins margins = content_layout_->contentsMargins();
+  return scroll_area_->viewport()->width() - margins.left() - margins.right();
 }
 
 bool QtPreviewEditScreen::thumbnails_pending() const {
@@ -364,6 +409,7 @@ void QtPreviewEditScreen::_on_delete(ScreenshotPreviewFrame* card) {
   // The card is still inside its own button's click; let Qt destroy it once that returns.
   card->hide();
   card->deleteLater();
+  _number_steps();
   _update_stats();
 }
 

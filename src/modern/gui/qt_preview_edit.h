@@ -13,6 +13,7 @@
 
 #include "common/clock.h"
 #include "modern/gui/qt_preview_card.h"
+#include "modern/gui/qt_preview_thumbnail.h"
 #include "util/screenshot_record.h"
 
 class QLabel;
@@ -59,6 +60,9 @@ class QtPreviewEditScreen : public QDialog {
   // Makes every card not yet made (an export or select-all needs them all).
   void finish_loading();
 
+  // The width of the cards' row, inside the page's margins.
+  int content_width() const;
+
   // However the screen closes (an export, Cancel, Escape, the window button), every
   // description typed is in its sidecar first.
   void done(int result) override;
@@ -75,6 +79,10 @@ class QtPreviewEditScreen : public QDialog {
   // Every card has its thumbnail (or its failure text).
   void thumbnails_loaded();
 
+ protected:
+  // Cards and thumbnails grow with the window.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   QWidget* _build_header();
   QWidget* _build_content();
@@ -85,6 +93,10 @@ class QtPreviewEditScreen : public QDialog {
   void _add_next_card();
   void _add_card(const std::filesystem::path& image);
   void _on_thumbnail_loaded();
+  size_t _step_total() const;
+  std::vector<std::string> _step_paths() const;
+  void _number_steps();
+  void _view(ScreenshotPreviewFrame* card);
   void _update_stats();
   void _select_all();
   void _deselect_all();
@@ -95,6 +107,8 @@ class QtPreviewEditScreen : public QDialog {
   void _export_animation();
 
   QVBoxLayout* content_layout_ = nullptr;
+  class QScrollArea* scroll_area_ = nullptr;
+  int thumbnail_width_ = THUMBNAIL_WIDTH;
   // The images whose cards are still to be made, and how many were made already.
   std::vector<std::filesystem::path> images_;
   size_t cards_made_ = 0;

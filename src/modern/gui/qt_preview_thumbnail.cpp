@@ -1,19 +1,24 @@
 // libvips pulls in GLib, whose headers use the word Qt defines as a macro: include it first.
+// clang-format off
 #include "imaging/vips_image.h"
 #include "modern/gui/qt_preview_thumbnail.h"
-#include "platform/memory.h"
+// clang-format on
 
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <mutex>
 
 #include <QBuffer>
-
 #include <QFuture>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
+
+#include "platform/memory.h"
 
 namespace clickory::modern {
 namespace {
@@ -23,7 +28,8 @@ using imaging::VipsRef;
 // Any colour layout libvips reads (grey, 16-bit, palette, alpha) as 8-bit sRGB.
 bool to_srgb8(VipsRef& image) {
   VipsRef srgb;
-  if (vips_colourspace(image.get(), srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) return false;
+  if (vips_colourspace(image.get(), srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0)
+    return false;
   VipsRef cast;
   if (vips_cast_uchar(srgb.get(), cast.out(), nullptr) != 0) return false;
   image = std::move(cast);
@@ -47,16 +53,37 @@ std::optional<QImage> to_qimage(VipsImage* image) {
 
 }  // namespace
 
-std::optional<QImage> decode_thumbnail(const std::filesystem::path& image, int width) {
+namespace {
+
+// Truncated files count as broken.
+std::optional<QImage> decode_scaled(const std::filesystem::path& image, int width, int height,
+                                    VipsSize size) {
   imaging::ensure_vips();
   VipsRef thumb;
-  // The height bound never binds, so the width decides; truncated files count as broken.
-  int failed = vips_thumbnail(image.c_str(), thumb.out(), width, "height", VIPS_MAX_COORD, "size",
-                              VIPS_SIZE_BOTH, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  int failed = vips_thumbnail(image.c_str(), thumb.out(), width, "height", height, "size", size,
+                              "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
   std::optional<QImage> result;
-  if (failed == 0 && to_srgb8(thumb)) result = to_qimage(thumb.get());
+  if (failed == 0 && to_srgb8(thumb)) {
+    // One thread a picture: the decode pool already works on several pictures at once, and
+    // libvips would otherwise start a worker per core for each of them, every worker with
+    // buffers of its own.
+    vips_image_set_int(thumb.get(), VIPS_META_CONCURRENCY, 1);
+    result = to_qimage(thumb.get());
+  }
   if (!result) vips_error_clear();
   return result;
+}
+
+}  // namespace
+
+std::optional<QImage> decode_thumbnail(const std::filesystem::path& image, int width) {
+  // The height bound never binds, so the width decides.
+  return decode_scaled(image, width, VIPS_MAX_COORD, VIPS_SIZE_BOTH);
+}
+
+std::optional<QImage> decode_picture_within(const std::filesystem::path& image, QSize bounds) {
+  if (bounds.isEmpty()) return std::nullopt;
+  return decode_scaled(image, bounds.width(), bounds.height(), VIPS_SIZE_DOWN);
 }
 
 QByteArray pack_thumbnail(const QImage& image) {
@@ -87,7 +114,9 @@ void forget(const ThumbnailLabel* label) { unpacked_labels().remove(label); }
 
 }  // namespace
 
-ThumbnailLabel::ThumbnailLabel(QWidget* parent) : BoxLabel(PANEL_LOOK, parent) {}
+ThumbnailLabel::ThumbnailLabel(QWidget* parent) : BoxLabel(PANEL_LOOK, parent) {
+  setCursor(Qt::PointingHandCursor);
+}
 
 ThumbnailLabel::~ThumbnailLabel() { forget(this); }
 
@@ -101,29 +130,59 @@ void ThumbnailLabel::set_thumbnail(const Thumbnail& thumbnail) {
 }
 
 QImage ThumbnailLabel::image() const {
-  unpack();
-  return image_;
+  if (packed_.isEmpty()) return {};
+  return unpack_thumbnail(packed_);
+}
+
+QSize ThumbnailLabel::shown_size() const {
+  if (!size_.isValid() || display_width_ <= 0 || display_width_ == size_.width()) return size_;
+  return {display_width_,
+          std::max(1, static_cast<int>(
+                          std::lround(double(size_.height()) * display_width_ / size_.width())))};
+}
+
+void ThumbnailLabel::set_display_width(int width) {
+  if (width == display_width_) return;
+  display_width_ = width;
+  drop_pixels();
+  updateGeometry();
+  update();
 }
 
 void ThumbnailLabel::unpack() const {
   if (packed_.isEmpty()) return;
-  if (image_.isNull()) image_ = unpack_thumbnail(packed_);
+  if (shown_.isNull()) {
+    shown_ = unpack_thumbnail(packed_);
+    if (shown_size() != shown_.size())
+      shown_ = shown_.scaled(shown_size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   forget(this);
   unpacked_labels().push_back(this);
-  while (unpacked_labels().size() > MAX_UNPACKED_THUMBNAILS) unpacked_labels().front()->drop_pixels();
+  // Larger cards hold larger pixels: the bound is on pixels, so fewer stay unpacked then.
+  qint64 pixels = 0;
+  for (const ThumbnailLabel* label : unpacked_labels())
+    pixels += qint64(label->shown_.width()) * label->shown_.height();
+  while (unpacked_labels().size() > MAX_UNPACKED_THUMBNAILS ||
+         (unpacked_labels().size() > 1 && pixels > MAX_UNPACKED_PIXELS)) {
+    const ThumbnailLabel* oldest = unpacked_labels().front();
+    pixels -= qint64(oldest->shown_.width()) * oldest->shown_.height();
+    oldest->drop_pixels();
+  }
 }
 
 void ThumbnailLabel::drop_pixels() const {
-  image_ = QImage();
+  shown_ = QImage();
   forget(this);
 }
 
 QSize ThumbnailLabel::sizeHint() const {
   if (!size_.isValid()) return QLabel::sizeHint();
-  return size_.grownBy(contentsMargins());
+  return shown_size().grownBy(contentsMargins());
 }
 
-QSize ThumbnailLabel::minimumSizeHint() const { return size_.isValid() ? sizeHint() : QLabel::minimumSizeHint(); }
+QSize ThumbnailLabel::minimumSizeHint() const {
+  return size_.isValid() ? sizeHint() : QLabel::minimumSizeHint();
+}
 
 void ThumbnailLabel::paintEvent(QPaintEvent* event) {
   BoxLabel::paintEvent(event);  // box and any text
@@ -131,18 +190,45 @@ void ThumbnailLabel::paintEvent(QPaintEvent* event) {
   unpack();
   QPainter painter(this);
   QRect area = contentsRect();
-  QPoint corner(area.x() + (area.width() - image_.width()) / 2, area.y() + (area.height() - image_.height()) / 2);
-  painter.drawImage(corner, image_);
+  QPoint corner(area.x() + (area.width() - shown_.width()) / 2,
+                area.y() + (area.height() - shown_.height()) / 2);
+  painter.drawImage(corner, shown_);
+}
+
+void ThumbnailLabel::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  BoxLabel::mousePressEvent(event);
+}
+
+// A release outside the label is a change of mind, as with a button.
+void ThumbnailLabel::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  BoxLabel::mouseReleaseEvent(event);
+  if (click) emit clicked();
 }
 
 namespace {
 
 // Thumbnails decode on a pool of their own. Qt's painting hands large fills to the global
 // pool and waits for them, so decodes queued there would stall every repaint of the screen
-// until they were done.
+// until they were done. Each decode in flight holds a share of a full-size picture; the pool
+// has a few threads whatever the number of cores, so that the memory of a long session's
+// screen is the same on a laptop and on a workstation.
 QThreadPool& thumbnail_pool() {
-  static QThreadPool pool;  // one thread a core; at exit it waits for a decode under way, as Qt's does
+  static QThreadPool pool;  // at exit it waits for a decode under way, as Qt's does
+  static std::once_flag sized;
+  std::call_once(sized, [] {
+    pool.setMaxThreadCount(std::min(QThread::idealThreadCount(), MAX_DECODES_IN_FLIGHT));
+  });
   return pool;
+}
+
+// Decodes asked for and not yet ended.
+std::atomic<int>& decodes_queued() {
+  static std::atomic<int> queued{0};
+  return queued;
 }
 
 // Where finished decodes are handed over: an object of the thread that asks for them (the
@@ -157,21 +243,26 @@ QObject* continuation_context() {
 }  // namespace
 
 void decode_thumbnail_async(const std::filesystem::path& image, QObject* receiver,
-                            std::shared_ptr<std::atomic<bool>> cancelled, ThumbnailCallback on_done) {
+                            std::shared_ptr<std::atomic<bool>> cancelled,
+                            ThumbnailCallback on_done) {
   // Decoding frees a full-size picture per file; it must go back to the system, not linger.
   static std::once_flag heap_tuned;
   std::call_once(heap_tuned, platform::return_large_blocks_promptly);
   auto promise = std::make_shared<QPromise<std::optional<Thumbnail>>>();
   QFuture<std::optional<Thumbnail>> future = promise->future();
   // The continuation runs on the receiver's thread and is dropped if the receiver is gone.
-  future.then(continuation_context(), [receiver = QPointer<QObject>(receiver),
-                                       on_done = std::move(on_done)](std::optional<Thumbnail> thumb) {
-    if (receiver) on_done(std::move(thumb));
-  });
+  future.then(continuation_context(),
+              [receiver = QPointer<QObject>(receiver),
+               on_done = std::move(on_done)](std::optional<Thumbnail> thumb) {
+                if (receiver) on_done(std::move(thumb));
+              });
+  decodes_queued().fetch_add(1);
   thumbnail_pool().start([promise, image, cancelled] {
     promise->start();
     promise->addResult(cancelled->load() ? std::nullopt : decode_packed_thumbnail(image));
     promise->finish();
+    // The last of a burst: what the decoders freed goes back instead of staying resident.
+    if (decodes_queued().fetch_sub(1) == 1) platform::return_free_memory();
   });
 }
 

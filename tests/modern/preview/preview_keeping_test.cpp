@@ -9,6 +9,7 @@
 
 #include "modern/gui/qt_image_editor.h"
 #include "preview_fixture.h"
+#include "util/custom_exporter.h"
 #include "util/sidecar.h"
 
 namespace clickory::modern {
@@ -25,8 +26,9 @@ std::string sidecar_as_python_reads_it(const fs::path& image) {
   if (!fs::exists(file)) return "";
   int status = -1;
   std::string out = clickory::testing::run_program(
-      {"python3", "-c", "import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8')), "
-                        "sort_keys=True, ensure_ascii=False))",
+      {"python3", "-c",
+       "import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8')), "
+       "sort_keys=True, ensure_ascii=False))",
        file.string()},
       &status);
   EXPECT_EQ(status, 0);
@@ -34,7 +36,10 @@ std::string sidecar_as_python_reads_it(const fs::path& image) {
   return out;
 }
 
-std::string text_member(const std::string& text) { return "{\"extracted_text\": \"" + text + "\"}"; }
+// What a description the user typed leaves in a sidecar of its own.
+std::string typed_member(const std::string& text) {
+  return "{\"edited\": true, \"extracted_text\": \"" + text + "\"}";
+}
 
 class KeepingWork : public PreviewFixture {
  public:
@@ -66,7 +71,8 @@ class KeepingWork : public PreviewFixture {
     }
   }
   bool sidecar_holds(const std::string& image, const std::string& json) {
-    return QTest::qWaitFor([&] { return sidecar_as_python_reads_it(captures / image) == json; }, 10000);
+    return QTest::qWaitFor([&] { return sidecar_as_python_reads_it(captures / image) == json; },
+                           10000);
   }
 };
 
@@ -103,7 +109,8 @@ void return_in_editor_box(const fs::path& image, QSpinBox* (ImageEditorDialog::*
   EXPECT_EQ(editor.canvas()->current_tool(), "marker") << "Return pressed Pen";
   EXPECT_EQ(spin->value(), 5);
   EXPECT_TRUE(editor.isVisible());
-  for (QPushButton* b : editor.findChildren<QPushButton*>()) EXPECT_FALSE(b->isDefault()) << b->toolTip().toStdString();
+  for (QPushButton* b : editor.findChildren<QPushButton*>())
+    EXPECT_FALSE(b->isDefault()) << b->toolTip().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"ReturnInWidth",
                 [](KeepingWork&, QtPreviewEditScreen& s) {
-                  return_in_editor_box(s.screenshot_frames[0]->screenshot_path, &ImageEditorDialog::width_spin);
+                  return_in_editor_box(s.screenshot_frames[0]->screenshot_path,
+                                       &ImageEditorDialog::width_spin);
                 },
                 [](KeepingWork&, QtPreviewEditScreen& s) { EXPECT_TRUE(s.isVisible()); }},
         KeyCase{"ReturnInTransparency",
@@ -130,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_TRUE(s.isVisible());
                   EXPECT_FALSE(s.screenshot_frames[1]->is_marked) << "Return pressed Select All";
                   EXPECT_EQ(s.stats_label->text(), "Total: 3 screenshots | Marked: 2 | Edited: 0");
-                  for (QPushButton* b : s.findChildren<QPushButton*>()) EXPECT_FALSE(b->isDefault());
+                  for (QPushButton* b : s.findChildren<QPushButton*>())
+                    EXPECT_FALSE(b->isDefault());
                 }},
         KeyCase{"EscapeInADescription",
                 [](KeepingWork&, QtPreviewEditScreen& s) {
@@ -145,8 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_EQ(s.result(), QDialog::Rejected);
                   EXPECT_TRUE(s.get_export_data().first.empty());
                   EXPECT_FALSE(s.get_export_data().second);
-                  EXPECT_EQ(sidecar_as_python_reads_it(t.captures / "a.png"), text_member("Opened the menu"));
-                  EXPECT_EQ(sidecar_as_python_reads_it(t.captures / "b.png"), text_member("Chose Save"));
+                  EXPECT_EQ(sidecar_as_python_reads_it(t.captures / "a.png"),
+                            typed_member("Opened the menu"));
+                  EXPECT_EQ(sidecar_as_python_reads_it(t.captures / "b.png"),
+                            typed_member("Chose Save"));
                   EXPECT_FALSE(fs::exists(t.captures / "c.json"));
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -156,7 +167,7 @@ TEST_F(KeepingWork, TypedDescriptionsReachTheSidecarAndComeBackOnReopening) {
     auto screen = open();
     type(screen->screenshot_frames[1]->description_edit, QString::fromUtf8("Zürich: pressed OK"));
     // After the pause, without leaving the box and with the screen still open.
-    EXPECT_TRUE(sidecar_holds("b.png", text_member("Zürich: pressed OK")));
+    EXPECT_TRUE(sidecar_holds("b.png", typed_member("Zürich: pressed OK")));
     EXPECT_FALSE(screen->screenshot_frames[1]->description_save_pending());
     ModalScript none({});
     click(button_with_text(screen.get(), "✖ Cancel"));
@@ -164,15 +175,16 @@ TEST_F(KeepingWork, TypedDescriptionsReachTheSidecarAndComeBackOnReopening) {
   auto again = open();
   EXPECT_EQ(again->screenshot_frames[1]->get_data().text, "Zürich: pressed OK");
   EXPECT_EQ(again->screenshot_frames[0]->get_data().text, "");
-  EXPECT_FALSE(again->screenshot_frames[1]->is_edited);
+  EXPECT_TRUE(again->screenshot_frames[1]->is_edited);
+  EXPECT_FALSE(again->screenshot_frames[0]->is_edited);
   EXPECT_FALSE(fs::exists(captures / "a.json"));
 
 #ifdef CLICKORY_PROGRAM
   // The report can be made again later from the command line, with what was typed.
   int status = -1;
   const fs::path report = tmp / "later.docx";
-  clickory::testing::run_program({CLICKORY_PROGRAM, "export", "report", captures.string(), "-o", report.string()},
-                                 &status);
+  clickory::testing::run_program(
+      {CLICKORY_PROGRAM, "export", "report", captures.string(), "-o", report.string()}, &status);
   ASSERT_EQ(status, 0);
   std::vector<std::string> paragraphs;
   const nlohmann::json document = clickory::testing::read_docx(report);
@@ -182,6 +194,123 @@ TEST_F(KeepingWork, TypedDescriptionsReachTheSidecarAndComeBackOnReopening) {
 #endif
 }
 
+// What the report says of the edits, as python-docx reads it: the information paragraph's
+// count and the shots whose description carries the edited note.
+struct ReportEdits {
+  std::string count;
+  std::vector<std::string> noted;  // descriptions after an "✓ Edited by user" label
+};
+
+ReportEdits edits_in_report(const fs::path& report) {
+  const nlohmann::json document = clickory::testing::read_docx(report);
+  ReportEdits out;
+  bool noted = false;
+  for (const auto& p : document["paragraphs"]) {
+    const std::string text = p["text"];
+    if (auto at = text.find("Edited Descriptions: "); at != std::string::npos)
+      out.count = text.substr(at, text.find('\n', at) - at);
+    if (noted) out.noted.push_back(text);
+    noted = text == "Description: ✓ Edited by user";
+  }
+  return out;
+}
+
+// Typed text and a saved annotation stay edited through reopenings that change nothing; a
+// caption Clickory wrote never counts.
+TEST_F(KeepingWork, EditsAreRememberedAcrossReopeningsAndReachTheReport) {
+  util::write_sidecar_text(captures / "a.png", "Clicked 'OK' in Settings");  // as capture writes it
+  ScreenshotPreviewFrame::set_editor_launcher([](const QString& path, QWidget*) {
+    clickory::testing::write_solid_png(path.toStdString(), 64, 48, 0, 0, 255);
+    return EditorOutcome{QDialog::Accepted, true};
+  });
+  {
+    auto screen = open();
+    type(screen->screenshot_frames[1]->description_edit, "Chose Save");
+    click(button_with_text(screen->screenshot_frames[2], "✏️ Edit Image"));
+    EXPECT_EQ(screen->stats_label->text(), "Total: 3 screenshots | Marked: 3 | Edited: 2");
+    ModalScript none({});
+    click(button_with_text(screen.get(), "✖ Cancel"));
+  }
+  EXPECT_EQ(sidecar_as_python_reads_it(captures / "a.png"),
+            R"({"extracted_text": "Clicked 'OK' in Settings"})");
+  EXPECT_EQ(sidecar_as_python_reads_it(captures / "b.png"), typed_member("Chose Save"));
+  EXPECT_EQ(sidecar_as_python_reads_it(captures / "c.png"), R"({"edited": true})");
+  for (int reopening = 1; reopening <= 2; ++reopening) {
+    SCOPED_TRACE("reopening " + std::to_string(reopening));
+    auto screen = open();
+    std::vector<bool> edited;
+    for (auto* card : screen->screenshot_frames) edited.push_back(card->is_edited);
+    EXPECT_EQ(edited, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(screen->screenshot_frames[0]->status_label->text(), "Not edited");
+    EXPECT_EQ(screen->screenshot_frames[1]->status_label->text(), "✓ Edited | ✓ Marked for export");
+    EXPECT_EQ(screen->stats_label->text(), "Total: 3 screenshots | Marked: 3 | Edited: 2");
+    ModalScript none({});
+    if (reopening == 1) {
+      click(button_with_text(screen.get(), "✖ Cancel"));
+      continue;
+    }
+    click(button_with_text(screen.get(), "📄 Export All"));
+    const fs::path report =
+        util::export_with_descriptions(screen->export_data, (tmp / "reports").string(), "review");
+    ReportEdits seen = edits_in_report(report);
+    EXPECT_EQ(seen.count, "Edited Descriptions: 2");
+    EXPECT_EQ(seen.noted, (std::vector<std::string>{"Chose Save"}));
+  }
+#ifdef CLICKORY_PROGRAM
+  // A report made later from the command line counts the same.
+  int status = -1;
+  const fs::path later = tmp / "later.docx";
+  clickory::testing::run_program(
+      {CLICKORY_PROGRAM, "export", "report", captures.string(), "-o", later.string()}, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(edits_in_report(later).count, "Edited Descriptions: 2");
+#endif
+}
+
+// An "edited" that is neither true nor false: one clear line, the card starts unedited, and
+// the sidecar is left as it was until the user edits the description.
+TEST_F(KeepingWork, AWrongTypedEditedMarkIsSaidAndLeftAlone) {
+  const std::string odd = R"({"edited": "yes", "extracted_text": "Opened the menu"})";
+  clickory::testing::write_bytes(captures / "a.json", odd);
+  {
+    auto screen = open();
+    EXPECT_FALSE(screen->screenshot_frames[0]->is_edited);
+    EXPECT_EQ(screen->screenshot_frames[0]->get_data().text, "Opened the menu");
+    EXPECT_EQ(console.lines_starting(
+                  "[WARN] The sidecar of a.png has an \"edited\" that is neither true nor false; "
+                  "its description counts as not edited"),
+              std::vector<std::string>{
+                  "[WARN] The sidecar of a.png has an \"edited\" that is neither true nor false; "
+                  "its description counts as not edited"});
+    ModalScript none({});
+    click(button_with_text(screen.get(), "✖ Cancel"));
+  }
+  EXPECT_EQ(clickory::testing::read_bytes(captures / "a.json"), odd);
+  auto screen = open();
+  screen->screenshot_frames[0]->description_edit->moveCursor(QTextCursor::End);
+  type(screen->screenshot_frames[0]->description_edit, " again");
+  EXPECT_TRUE(sidecar_holds("a.png", typed_member("Opened the menu again")));
+}
+
+// The edit is kept in the card and the export when its mark cannot be written.
+TEST_F(KeepingWork, AnAnnotationWhoseMarkCannotBeSavedStaysEditedInTheExport) {
+  ScreenshotPreviewFrame::set_editor_launcher([](const QString& path, QWidget*) {
+    clickory::testing::write_solid_png(path.toStdString(), 64, 48, 0, 0, 255);
+    return EditorOutcome{QDialog::Accepted, true};
+  });
+  auto screen = open();
+  fs::create_directories(captures / "a.json" / "inside");
+  click(button_with_text(screen->screenshot_frames[0], "✏️ Edit Image"));
+  EXPECT_TRUE(screen->screenshot_frames[0]->is_edited);
+  EXPECT_EQ(
+      console.lines_starting("[PREVIEW ERROR] Could not save the description of a.png: ").size(),
+      1u);
+  ModalScript none({});
+  click(button_with_text(screen.get(), "📄 Export All"));
+  ASSERT_EQ(screen->export_data.size(), 3u);
+  EXPECT_TRUE(screen->export_data[0].edited);
+}
+
 TEST_F(KeepingWork, LeavingTheBoxSavesAtOnce) {
   ScreenshotPreviewFrame::set_description_save_pause(std::chrono::hours(1));
   auto screen = open();
@@ -189,12 +318,13 @@ TEST_F(KeepingWork, LeavingTheBoxSavesAtOnce) {
   EXPECT_TRUE(screen->screenshot_frames[0]->description_save_pending());
   EXPECT_FALSE(fs::exists(captures / "a.json"));
   screen->screenshot_frames[2]->description_edit->setFocus();
-  EXPECT_TRUE(sidecar_holds("a.png", text_member("first step")));
+  EXPECT_TRUE(sidecar_holds("a.png", typed_member("first step")));
 }
 
-TEST_F(KeepingWork, ASidecarKeepsTheMembersOfOtherToolsAndAnEmptiedOneGoes) {
-  clickory::testing::write_bytes(captures / "a.json",
-                                 R"({"source": "ocr", "extracted_text": "Settings", "boxes": [[1, 2], [3, 4]]})");
+TEST_F(KeepingWork, ASidecarKeepsTheMembersOfOtherToolsAndAnEmptiedDescriptionStaysEdited) {
+  clickory::testing::write_bytes(
+      captures / "a.json",
+      R"({"source": "ocr", "extracted_text": "Settings", "boxes": [[1, 2], [3, 4]]})");
   clickory::testing::write_bytes(captures / "b.json", R"({"extracted_text": "only ours"})");
   auto screen = open();
   QTextEdit* a = screen->screenshot_frames[0]->description_edit;
@@ -202,11 +332,14 @@ TEST_F(KeepingWork, ASidecarKeepsTheMembersOfOtherToolsAndAnEmptiedOneGoes) {
   a->moveCursor(QTextCursor::End);
   type(a, " window");
   EXPECT_TRUE(sidecar_holds(
-      "a.png", R"({"boxes": [[1, 2], [3, 4]], "extracted_text": "Settings window", "source": "ocr"})"));
+      "a.png",
+      R"({"boxes": [[1, 2], [3, 4]], "edited": true, "extracted_text": "Settings window", "source": "ocr"})"));
   a->clear();
-  EXPECT_TRUE(sidecar_holds("a.png", R"({"boxes": [[1, 2], [3, 4]], "source": "ocr"})"));
+  EXPECT_TRUE(
+      sidecar_holds("a.png", R"({"boxes": [[1, 2], [3, 4]], "edited": true, "source": "ocr"})"));
+  // Emptied by the user: no description left, but the edit is remembered.
   screen->screenshot_frames[1]->description_edit->clear();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(captures / "b.json"); }, 10000));
+  EXPECT_TRUE(sidecar_holds("b.png", R"({"edited": true})"));
 }
 
 struct UnwritableCase {
@@ -229,7 +362,8 @@ TEST_P(Unwritable, SaysSoOnceAndKeepsTheText) {
   for (const std::string& line : console.lines())
     if (line.starts_with("[PREVIEW ERROR]")) errors.push_back(line);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].starts_with("[PREVIEW ERROR] Could not save the description of a.png: ")) << errors[0];
+  EXPECT_TRUE(errors[0].starts_with("[PREVIEW ERROR] Could not save the description of a.png: "))
+      << errors[0];
   EXPECT_EQ(card->description_edit->toPlainText(), "kept here");
   EXPECT_TRUE(card->is_edited);
   ModalScript none({});
@@ -268,7 +402,8 @@ TEST_F(KeepingWork, ReopeningAfterAnAnnotationKeepsTheOrder) {
     const std::string before = clickory::testing::read_bytes(captures / "a.png");
     click(button_with_text(screen->screenshot_frames[0], "✏️ Edit Image"));
     ASSERT_TRUE(screen->screenshot_frames[0]->is_edited);
-    ASSERT_NE(clickory::testing::read_bytes(captures / "a.png"), before) << "the annotation was saved";
+    ASSERT_NE(clickory::testing::read_bytes(captures / "a.png"), before)
+        << "the annotation was saved";
   }
   EXPECT_EQ(fs::last_write_time(captures / "a.png"), taken);
   EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
