@@ -158,9 +158,14 @@ QWidget* ImageEditorDialog::build_toolbar() {
       "QWidget { background-color: #f8f9fa; border-bottom: 2px solid #dee2e6; }");
   toolbar->setMinimumHeight(55);
   toolbar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-  auto* row = new QHBoxLayout(toolbar);
-  row->setContentsMargins(10, 5, 10, 5);
+  // Thirteen tools, the colours, three number boxes and the edit buttons do not fit one row
+  // of a 900-pixel window: the tools take the first row, the settings and edits the second.
+  auto* rows = new QVBoxLayout(toolbar);
+  rows->setContentsMargins(10, 5, 10, 5);
+  rows->setSpacing(4);
+  auto* row = new QHBoxLayout;
   row->setSpacing(5);
+  rows->addLayout(row);
   row->addWidget(role_label("Tools:", "label"));
   add_mode_buttons(row);
   row->addSpacing(10);
@@ -169,7 +174,10 @@ QWidget* ImageEditorDialog::build_toolbar() {
   row->addWidget(separator);
   row->addSpacing(10);
   add_shape_buttons(row);
-  row->addSpacing(15);
+  row->addStretch();
+  row = new QHBoxLayout;
+  row->setSpacing(5);
+  rows->addLayout(row);
   add_color_controls(row);
   row->addSpacing(20);
   add_spin_boxes(row);

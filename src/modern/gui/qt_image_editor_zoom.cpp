@@ -3,8 +3,10 @@
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -65,7 +67,13 @@ void EditorZoom::zoom_out() { zoom_to(stepped_zoom(canvas_->zoom(), -1), pointer
 void EditorZoom::natural_size() { zoom_to(1.0, pointer_anchor()); }
 
 void EditorZoom::fit() {
-  zoom_to(fitting_zoom(canvas_->picture_size(), view_->maximumViewportSize()), QPoint(0, 0));
+  // The view's size must be final: right after the window appears its layout may be pending.
+  if (QLayout* layout = view_->window()->layout()) layout->activate();
+  // Fitted to the room left beside scroll bars: the scroll area keeps bars that are shown
+  // when the new size would fit only the view without them.
+  const int bar = view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+  const QSize room = view_->maximumViewportSize() - QSize(bar, bar);
+  zoom_to(fitting_zoom(canvas_->picture_size(), room), QPoint(0, 0));
   view_->horizontalScrollBar()->setValue(0);
   view_->verticalScrollBar()->setValue(0);
 }
