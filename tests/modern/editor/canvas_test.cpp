@@ -7,6 +7,7 @@
 namespace clickory::modern::testing {
 namespace {
 
+
 struct GestureCase {
   const char* name;
   const char* tool;  // tool tip of the shape tool button

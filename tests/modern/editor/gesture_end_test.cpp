@@ -11,6 +11,7 @@
 namespace clickory::modern::testing {
 namespace {
 
+
 // A pointer move with no button held, as after a release the canvas never saw.
 void hover(QWidget* widget, QPoint at) {
   QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton,
@@ -51,21 +52,18 @@ TEST_P(DragThen, TheDragEndsAndLaterMovesChangeNothing) {
   EXPECT_EQ(after.pixelColor(60, 20), WHITE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keyboard, DragThen,
-                         ::testing::Values(Interruption{"undo",
-                                                        [](ImageEditorDialog* e) {
-                                                          find_button(e, "\u21B6 Undo")->click();
-                                                        },
-                                                        1},
-                                           Interruption{
-                                               "clear",
-                                               [](ImageEditorDialog* e) {
-                                                 auto seen = answer_message_box(QMessageBox::Yes);
-                                                 find_button(e, "\u2715 Clear All")->click();
-                                                 EXPECT_TRUE(seen->answered);
-                                               },
-                                               0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, DragThen,
+    ::testing::Values(
+        Interruption{"undo", [](ImageEditorDialog* e) { find_button(e, "\u21B6 Undo")->click(); }, 1},
+        Interruption{"clear",
+                     [](ImageEditorDialog* e) {
+                       auto seen = answer_message_box(QMessageBox::Yes);
+                       find_button(e, "\u2715 Clear All")->click();
+                       EXPECT_TRUE(seen->answered);
+                     },
+                     0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, UndoMidStrokeDropsTheStrokeUnderWay) {
   choose("Line");
@@ -111,8 +109,7 @@ TEST_P(ReleaseLost, HoveringAfterwardsDrawsAndMovesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ReleaseLost,
-                         ::testing::Values(LostRelease{"freehand",
-                                                       "Freehand - Draw with pen/marker"},
+                         ::testing::Values(LostRelease{"freehand", "Freehand - Draw with pen/marker"},
                                            LostRelease{"move", "Move - Click and drag shapes"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QtTest/QTest>
 #include <functional>
 
@@ -154,10 +155,12 @@ TEST_F(ShownEditor, ZoomKeysStepFitAndReturnWithinTheLimits) {
   key(Qt::Key_1, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(canvas()->zoom(), 1.0);
   key(Qt::Key_0, Qt::ControlModifier);  // fits: the 200 x 150 picture grows into the view
-  const QSize view = editor->findChild<QScrollArea*>()->maximumViewportSize();
+  auto* scroll = editor->findChild<QScrollArea*>();
+  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+  const QSize room = scroll->maximumViewportSize() - QSize(bar, bar);
   EXPECT_GT(canvas()->zoom(), 1.0);
-  EXPECT_TRUE(canvas()->width() <= view.width() && canvas()->height() <= view.height());
-  EXPECT_TRUE(canvas()->width() >= view.width() - 1 || canvas()->height() >= view.height() - 1);
+  EXPECT_DOUBLE_EQ(canvas()->zoom(), fitting_zoom({200, 150}, room));
+  EXPECT_TRUE(canvas()->width() <= room.width() && canvas()->height() <= room.height());
 }
 
 // Ctrl+wheel zooms about the pointer: the picture pixel under it stays under it.
