@@ -172,6 +172,13 @@ TEST_F(EditorTest, CoversMoveUndoAndRedoLikeShapes) {
 // A 12-point text at the default width is 16 pixels high, the screen's 96 dpi, and the file
 // declares that resolution.
 TEST_F(EditorTest, TextIsPaintedAtItsWrittenSizeAndTheFileDeclares96Dpi) {
+  // a shot as older versions wrote it, declaring 25.4 dpi
+  QImage old(200, 150, QImage::Format_RGB32);
+  old.fill(Qt::white);
+  old.setDotsPerMeterX(1000);
+  old.setDotsPerMeterY(1000);
+  ASSERT_TRUE(old.save(shot()));
+  editor = std::make_unique<ImageEditorDialog>(shot());
   choose("Text");
   answer_text_dialog("HH");
   click_at(canvas(), {20, 100});
