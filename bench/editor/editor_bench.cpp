@@ -341,12 +341,11 @@ class ScaledShapesWidget : public QWidget {
 
 // One zoom step among 200 shapes, repainted, against painting the picture and the shapes
 // scaled into an image as large as the view, once.
-void bench_zoom(ImageEditorDialog& editor, int steps) {
-  draw_shapes(editor);
+void bench_zoom(ImageEditorDialog& editor, int steps, double from, double to, const char* what) {
   auto* zoom = editor.zoom();
   auto* view = editor.findChild<QScrollArea*>()->viewport();
   std::vector<double> ours, floor;
-  const double levels[] = {0.25, 1.0 / 3};
+  const double levels[] = {from, to};
   for (int i = 0; i < steps; ++i) {
     zoom->zoom_to(levels[i % 2], view->rect().center());
     flush();
@@ -370,8 +369,8 @@ void bench_zoom(ImageEditorDialog& editor, int steps) {
     floor.push_back(ms_since(timer));
   }
   const double m_ours = median(ours), m_floor = median(floor);
-  std::printf("one zoom step (25 %% <-> 33 %%) with %zu shapes, repainted, median of %d\n",
-              editor.canvas()->shapes().size(), steps);
+  std::printf("one zoom step (%.0f %% <-> %.0f %%, %s) with %zu shapes, repainted, median of %d\n",
+              from * 100, to * 100, what, editor.canvas()->shapes().size(), steps);
   std::printf("  editor: zoom + repaint of the view          %9.3f ms  (goal: under 16 ms)\n",
               m_ours);
   std::printf("  floor: QPainter scaled picture + shapes, shown %6.3f ms\n", m_floor);
@@ -459,7 +458,10 @@ int main(int argc, char** argv) {
     editor.show();
     QTest::qWaitForWindowExposed(&editor);
     flush();
-    bench_zoom(editor, 10 * rounds / 3 + 3);
+    draw_shapes(editor);
+    bench_zoom(editor, 10 * rounds / 3 + 3, 1.0 / 3, 0.5, "scrolled at both");
+    // the step where the scroll bars appear costs a second repaint when they have
+    bench_zoom(editor, 10 * rounds / 3 + 3, 0.25, 1.0 / 3, "from fitted to scrolled");
   }
   bench_pixelate(path, rounds);
   return 0;

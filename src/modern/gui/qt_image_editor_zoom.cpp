@@ -1,5 +1,6 @@
 #include "modern/gui/qt_image_editor_zoom.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
@@ -85,6 +86,10 @@ void EditorZoom::zoom_to(double zoom, QPoint anchor) {
   const double before = canvas_->zoom();
   const QPointF picture_at = QPointF(anchor - canvas_->pos()) / before;
   canvas_->set_zoom(zoom);
+  // The scroll area shows or hides its bars when next idle, which would repaint the view a
+  // second time and clamp the scroll to the old ranges: it lays them out now.
+  QEvent relayout(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(view_, &relayout);
   view_->horizontalScrollBar()->setValue(int(std::lround(picture_at.x() * zoom - anchor.x())));
   view_->verticalScrollBar()->setValue(int(std::lround(picture_at.y() * zoom - anchor.y())));
   show_level();
