@@ -6,11 +6,15 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QtTest/QTest>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "editor_fixture.h"
 #include "modern/gui/qt_image_editor_step_marker.h"
+#include "modern/gui/qt_image_editor_steps.h"
+#include "modern/gui/qt_preview_card.h"
+#include "modern/gui/qt_preview_edit.h"
 #include "support/console_capture.h"
 
 namespace clickory::modern::testing {
@@ -386,6 +390,36 @@ TEST_F(StepMarkers, UnreadableOrUnwritableSidecarsCostALineAndNothingElse) {
   const PillowView view = read_with_pillow(dir / "a.png", {{40 - 12, 40}});
   ASSERT_EQ(view.pixels.size(), 1u);
   EXPECT_TRUE(near(view.pixels[0], RED));  // the picture itself was saved
+}
+
+// Opened from a card of the review screen, the editor counts on from the shots before that
+// card, in the screen's order, and from none after it.
+TEST_F(StepMarkers, RunOnFromTheShotsBeforeTheCardOnTheReviewScreen) {
+  const auto start =
+      std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()) -
+      std::chrono::hours(1);
+  const fs::path review = dir / "review";
+  fs::create_directory(review);
+  int offset = 0;
+  for (const char* name : {"screenshot_1.png", "screenshot_2.png", "screenshot_3.png"}) {
+    write_image(review / name, {120, 90});
+    fs::last_write_time(review / name,
+                        std::chrono::file_clock::from_sys(start + std::chrono::seconds(++offset)));
+  }
+  std::ofstream(review / "screenshot_1.json") << R"({"step_markers": [1, 2]})";
+  std::ofstream(review / "screenshot_3.json") << R"({"step_markers": [7]})";
+  QtPreviewEditScreen screen(review.string(), start);
+  screen.finish_loading();
+  ASSERT_EQ(screen.screenshot_frames.size(), 3u);
+  ScreenshotPreviewFrame* second = screen.screenshot_frames[1];
+  const QString path = QString::fromStdString(second->screenshot_path);
+  ASSERT_TRUE(path.endsWith("screenshot_2.png"));
+  EXPECT_EQ(previous_review_shots(second, path),
+            QStringList{QString::fromStdString((review / "screenshot_1.png").string())});
+  ImageEditorDialog editor(path, second);
+  EXPECT_EQ(editor.step_spin()->value(), 3);
+  // outside a review screen nothing comes before a shot
+  EXPECT_TRUE(previous_review_shots(nullptr, path).isEmpty());
 }
 
 }  // namespace
