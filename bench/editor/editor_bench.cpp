@@ -5,6 +5,11 @@
 //             and its dirty rectangle repainted            a QImage of the same size
 //   move:     one pointer move dragging a shape among  vs  rendering those 200 shapes once
 //             200 shapes, re-rendered and repainted        into a QImage of the same size
+//   fit:      the editor opened and fitted to its view  vs  QImage load + a QLabel showing it
+//             (Ctrl+0), until shown                         scaled to the same view
+//   zoom:     one zoom step with 200 shapes, repainted  vs  QPainter drawing the scaled picture
+//                                                           and the shapes once
+//   pixelate: a 1920 x 1080 area                        vs  a plain block-mean loop over it
 // Run by hand: build-dir/bench/editor/editor_bench [rounds]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,15 +19,20 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QWidget>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "modern/gui/qt_image_editor.h"
+#include "modern/gui/qt_image_editor_redact.h"
+#include "modern/gui/qt_image_editor_zoom.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_session.h"
 
@@ -263,6 +273,159 @@ void bench_move(ImageEditorDialog& editor, int moves) {
               median(full));
 }
 
+// Opening fitted: the dialog shown with its picture fitted to the view, against a label
+// showing the picture scaled to that view.
+void bench_open_fitted(const QString& path, int rounds) {
+  std::vector<double> ours, floor;
+  for (int round = 0; round < rounds; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    QSize view;
+    {
+      ImageEditorDialog editor(path);
+      editor.show();
+      QTest::qWaitForWindowExposed(&editor);
+      editor.zoom()->fit();
+      flush();
+      ours.push_back(ms_since(timer));
+      view = editor.findChild<QScrollArea*>()->maximumViewportSize();
+    }
+    flush();
+    timer.start();
+    {
+      QLabel label;
+      label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label.setPixmap(QPixmap::fromImage(
+          QImage(path).scaled(view, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      label.resize(1200, 800);
+      label.show();
+      QTest::qWaitForWindowExposed(&label);
+      flush();
+      floor.push_back(ms_since(timer));
+    }
+    flush();
+  }
+  const double m_ours = median(ours), m_floor = median(floor);
+  std::printf("open 3840x2160 PNG fitted to the view until shown, median of %d\n", rounds);
+  std::printf("  editor dialog, Ctrl+0                  %9.2f ms\n", m_ours);
+  std::printf("  floor: QImage + QLabel scaled to fit   %9.2f ms\n", m_floor);
+  std::printf("  ratio                                  %9.2fx  (goal: within 1.5x)\n",
+              m_ours / m_floor);
+}
+
+// The least a view can do to show the picture and its shapes at a scale: paint both scaled,
+// once, on the screen.
+class ScaledShapesWidget : public QWidget {
+ public:
+  ScaledShapesWidget(QImage base, std::vector<clickory::modern::Shape> shapes, QSize size)
+      : base_(std::move(base)), shapes_(std::move(shapes)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(size);
+  }
+  double scale = 1.0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(0, 0, base_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto& shape : shapes_) clickory::modern::paint_shape(painter, shape);
+  }
+
+ private:
+  QImage base_;
+  std::vector<clickory::modern::Shape> shapes_;
+};
+
+// One zoom step among 200 shapes, repainted, against painting the picture and the shapes
+// scaled into an image as large as the view, once.
+void bench_zoom(ImageEditorDialog& editor, int steps, double from, double to, const char* what) {
+  auto* zoom = editor.zoom();
+  auto* view = editor.findChild<QScrollArea*>()->viewport();
+  std::vector<double> ours, floor;
+  const double levels[] = {from, to};
+  for (int i = 0; i < steps; ++i) {
+    zoom->zoom_to(levels[i % 2], view->rect().center());
+    flush();
+    QElapsedTimer timer;
+    timer.start();
+    zoom->zoom_to(levels[(i + 1) % 2], view->rect().center());
+    flush();
+    ours.push_back(ms_since(timer));
+  }
+  ScaledShapesWidget floor_widget(QImage(editor.image_path()), editor.canvas()->shapes(),
+                                  view->size());
+  floor_widget.show();
+  QTest::qWaitForWindowExposed(&floor_widget);
+  flush();
+  for (int i = 0; i < steps; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    floor_widget.scale = levels[(i + 1) % 2];
+    floor_widget.update();
+    flush();
+    floor.push_back(ms_since(timer));
+  }
+  const double m_ours = median(ours), m_floor = median(floor);
+  std::printf("one zoom step (%.0f %% <-> %.0f %%, %s) with %zu shapes, repainted, median of %d\n",
+              from * 100, to * 100, what, editor.canvas()->shapes().size(), steps);
+  std::printf("  editor: zoom + repaint of the view          %9.3f ms  (goal: under 16 ms)\n",
+              m_ours);
+  std::printf("  floor: QPainter scaled picture + shapes, shown %6.3f ms\n", m_floor);
+  std::printf("  ratio                                       %9.2fx  (goal: within 2x)\n",
+              m_ours / m_floor);
+}
+
+// The least a block mean can cost: one pass summing each 16 x 16 block, one filling it.
+void plain_block_mean(QImage& image, const QRect& area) {
+  constexpr int B = clickory::modern::PIXEL_BLOCK;
+  for (int top = area.top(); top <= area.bottom(); top += B) {
+    for (int left = area.left(); left <= area.right(); left += B) {
+      const int right = std::min(left + B, area.right() + 1),
+                bottom = std::min(top + B, area.bottom() + 1);
+      std::uint32_t r = 0, g = 0, b = 0;
+      for (int y = top; y < bottom; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = left; x < right; ++x) {
+          r += qRed(line[x]);
+          g += qGreen(line[x]);
+          b += qBlue(line[x]);
+        }
+      }
+      const std::uint32_t n = std::uint32_t(right - left) * std::uint32_t(bottom - top);
+      const QRgb mean = qRgb(int(r / n), int(g / n), int(b / n));
+      for (int y = top; y < bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(line + left, line + right, mean);
+      }
+    }
+  }
+}
+
+void bench_pixelate(const QString& path, int rounds) {
+  const QImage shot = QImage(path).convertToFormat(QImage::Format_RGB32);
+  const QRect area(400, 300, 1920, 1080);
+  std::vector<double> ours, floor;
+  for (int round = 0; round < rounds; ++round) {
+    QImage a = shot.copy(), b = shot.copy();
+    QElapsedTimer timer;
+    timer.start();
+    clickory::modern::pixelate(a, area, 0x5eed + round);
+    ours.push_back(ms_since(timer));
+    timer.start();
+    plain_block_mean(b, area);
+    floor.push_back(ms_since(timer));
+  }
+  const double m_ours = median(ours), m_floor = median(floor);
+  std::printf("pixelate a 1920x1080 area, median of %d\n", rounds);
+  std::printf("  editor: blocks with random offsets     %9.3f ms\n", m_ours);
+  std::printf("  floor: plain block-mean loop           %9.3f ms\n", m_floor);
+  std::printf("  ratio                                  %9.2fx  (goal: within 2x)\n",
+              m_ours / m_floor);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,5 +452,17 @@ int main(int argc, char** argv) {
     flush();
     bench_move(editor, 40 * rounds / 3 + 3);
   }
+  bench_open_fitted(path, rounds);
+  {
+    ImageEditorDialog editor(path);
+    editor.show();
+    QTest::qWaitForWindowExposed(&editor);
+    flush();
+    draw_shapes(editor);
+    bench_zoom(editor, 10 * rounds / 3 + 3, 1.0 / 3, 0.5, "scrolled at both");
+    // the step where the scroll bars appear costs a second repaint when they have
+    bench_zoom(editor, 10 * rounds / 3 + 3, 0.25, 1.0 / 3, "from fitted to scrolled");
+  }
+  bench_pixelate(path, rounds);
   return 0;
 }

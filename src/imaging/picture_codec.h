@@ -48,7 +48,11 @@ PictureSize read_picture_size(const std::filesystem::path& path);
 // Whether read_rgb can read WebP here (Windows has no WebP decoder without an extension).
 bool webp_readable();
 
-// The picture as the bytes of an 8-bit RGB PNG file. Raises ImageError.
+// The resolution every PNG we write declares: the screen's 96 dpi, in pixels per metre.
+constexpr int SCREEN_PIXELS_PER_METRE = 3780;
+
+// The picture as the bytes of an 8-bit RGB PNG file declaring SCREEN_PIXELS_PER_METRE.
+// Raises ImageError.
 std::string encode_png(const RgbImage& picture);
 
 // The picture scaled to exactly width x height (a good-quality downscale that averages what

@@ -57,7 +57,8 @@ VipsRef rgb_over_white(VipsRef image) {
     throw vips_failure("cannot convert to 8 bits");
   if (vips_image_get_bands(u8.get()) == 3) return u8;
   VipsRef three;
-  if (vips_extract_band(u8.get(), three.out(), 0, "n", 3, nullptr)) throw vips_failure("cannot convert to RGB");
+  if (vips_extract_band(u8.get(), three.out(), 0, "n", 3, nullptr))
+    throw vips_failure("cannot convert to RGB");
   return three;
 }
 
@@ -80,12 +81,16 @@ bool webp_readable() { return true; }
 std::string encode_png(const RgbImage& picture) {
   if (picture.empty()) throw ImageError("cannot encode an empty picture");
   VipsRef image = wrap_rgb(picture);
+  // libvips writes the resolution into the pHYs chunk even when stripping metadata; left at
+  // its default of one pixel per millimetre (25.4 dpi), programs that honour the chunk show
+  // the shot four times too large.
+  image.get()->Xres = image.get()->Yres = SCREEN_PIXELS_PER_METRE / 1000.0;
   void* png = nullptr;
   size_t length = 0;
   // Level 4 without row filters: on text-heavy desktops the file is smaller than scrot's and
   // the shot stays well within 1.5 times a bare grab plus deflate (bench/shot measures both).
-  if (vips_pngsave_buffer(image.get(), &png, &length, "compression", 4, "filter", VIPS_FOREIGN_PNG_FILTER_NONE,
-                          "strip", TRUE, nullptr))
+  if (vips_pngsave_buffer(image.get(), &png, &length, "compression", 4, "filter",
+                          VIPS_FOREIGN_PNG_FILTER_NONE, "strip", TRUE, nullptr))
     throw vips_failure("libvips could not write PNG");
   std::unique_ptr<void, decltype(&g_free)> owned(png, g_free);
   return std::string(static_cast<const char*>(png), length);
@@ -98,12 +103,14 @@ RgbImage resize_rgb(const RgbImage& picture, int width, int height) {
   VipsRef image = wrap_rgb(picture);
   VipsRef scaled;
   if (vips_resize(image.get(), scaled.out(), static_cast<double>(width) / picture.width, "vscale",
-                  static_cast<double>(height) / picture.height, "kernel", VIPS_KERNEL_LANCZOS3, nullptr))
+                  static_cast<double>(height) / picture.height, "kernel", VIPS_KERNEL_LANCZOS3,
+                  nullptr))
     throw vips_failure("cannot resize");
   if (vips_image_get_width(scaled.get()) == width && vips_image_get_height(scaled.get()) == height)
     return to_rgb(scaled.get());
   VipsRef fitted;  // rounding in the scaler may leave a pixel over or short
-  if (vips_embed(scaled.get(), fitted.out(), 0, 0, width, height, "extend", VIPS_EXTEND_COPY, nullptr))
+  if (vips_embed(scaled.get(), fitted.out(), 0, 0, width, height, "extend", VIPS_EXTEND_COPY,
+                 nullptr))
     throw vips_failure("cannot resize");
   return to_rgb(fitted.get());
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
@@ -159,6 +160,74 @@ void write_sidecar_description(const fs::path& image, std::string_view text, boo
   replace_sidecar(image, [&](std::string_view existing) {
     return updated_sidecar_description(existing, text, edited);
   });
+}
+
+}  // namespace clickory::util
+
+namespace clickory::util {
+namespace {
+
+constexpr const char* STEP_MARKERS_MEMBER = "step_markers";
+
+nlohmann::json sidecar_object(std::string_view json_text) {
+  if (json_text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    return nlohmann::json::object();
+  auto sidecar = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (!sidecar.is_object()) throw std::invalid_argument("it holds no JSON object");
+  return sidecar;
+}
+
+}  // namespace
+
+std::vector<int> parse_step_markers(std::string_view json_text) {
+  const auto sidecar = sidecar_object(json_text);
+  auto member = sidecar.find(STEP_MARKERS_MEMBER);
+  if (member == sidecar.end()) return {};
+  if (!member->is_array()) throw std::invalid_argument("its step markers are no list");
+  std::vector<int> numbers;
+  for (const auto& number : *member) {
+    if (!number.is_number_integer())
+      throw std::invalid_argument("its step markers are no whole numbers");
+    const auto value = number.get<long long>();
+    if (value < 0 || value > std::numeric_limits<int>::max())
+      throw std::invalid_argument("a step marker is out of range");
+    numbers.push_back(static_cast<int>(value));
+  }
+  return numbers;
+}
+
+std::vector<int> read_step_markers(const fs::path& image) {
+  const fs::path file = sidecar_path(image);
+  std::error_code ec;
+  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return {};
+  const auto text = read_small_file(file);
+  if (!text)
+    throw std::runtime_error("Cannot read " + file.string() + ": it is no small regular file.");
+  try {
+    return parse_step_markers(*text);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error("Cannot read the step markers of " + file.string() + ": " + e.what() +
+                             ".");
+  }
+}
+
+std::string updated_step_markers(std::string_view existing, const std::vector<int>& numbers) {
+  auto sidecar = sidecar_object(existing);
+  sidecar[STEP_MARKERS_MEMBER] = numbers;
+  return sidecar.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+void write_step_markers(const fs::path& image, const std::vector<int>& numbers) {
+  const fs::path file = sidecar_path(image);
+  std::string content;
+  try {
+    content = updated_step_markers(current_content(file), numbers);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error("Cannot save " + file.string() + ": " + e.what() + ".");
+  }
+  platform::NewFile out(file);
+  out.write(content.data(), content.size());
+  out.commit();
 }
 
 }  // namespace clickory::util

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace clickory::util {
 
@@ -54,5 +55,28 @@ std::optional<std::string> updated_sidecar_description(std::string_view existing
 // As write_sidecar_text, and marks the description as the user's when `edited`.
 void write_sidecar_description(const std::filesystem::path& image, std::string_view text,
                                bool edited);
+
+}  // namespace clickory::util
+
+namespace clickory::util {
+
+// The numbers of the step markers drawn into the image, member "step_markers" (a list of
+// whole numbers) of the sidecar's content; empty when the member is missing. Raises
+// std::invalid_argument for content that is no JSON object or a member that is no such list.
+std::vector<int> parse_step_markers(std::string_view json_text);
+
+// parse_step_markers of the image's sidecar; empty when there is no sidecar. Raises
+// std::runtime_error naming the sidecar when it cannot be read or parsed.
+std::vector<int> read_step_markers(const std::filesystem::path& image);
+
+// The sidecar content with "step_markers" set to `numbers` in `existing` (empty when there is
+// no sidecar yet), every other member kept. Raises std::invalid_argument when `existing` is
+// not a JSON object.
+std::string updated_step_markers(std::string_view existing, const std::vector<int>& numbers);
+
+// Stores `numbers` as the image's step markers in its sidecar, in one step, keeping every
+// other member. Raises SaveError or std::runtime_error naming the sidecar; the old file is
+// untouched then.
+void write_step_markers(const std::filesystem::path& image, const std::vector<int>& numbers);
 
 }  // namespace clickory::util

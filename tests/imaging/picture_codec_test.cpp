@@ -1,17 +1,20 @@
 // The picture codec's contract, one table for every implementation: libvips on Linux, the
 // Windows Imaging Component under Wine. The fixtures are 8 x 6 pictures of one pattern in
 // each format (fixtures/make_fixtures.py wrote them with Pillow).
+#include "imaging/picture_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "imaging/picture_codec.h"
 #include "imaging/png_file.h"
 #include "support/temp_dir.h"
 
@@ -62,7 +65,8 @@ int worst_difference(const RgbImage& picture, const std::function<Rgb(int, int)>
 RgbImage noise(int width, int height) {
   RgbImage picture(width, height);
   std::uint32_t n = 12345;
-  for (auto& byte : picture.pixels) byte = static_cast<std::uint8_t>((n = n * 1103515245u + 12345u) >> 16);
+  for (auto& byte : picture.pixels)
+    byte = static_cast<std::uint8_t>((n = n * 1103515245u + 12345u) >> 16);
   return picture;
 }
 
@@ -86,9 +90,9 @@ TEST(PictureCodecRead, EveryFormatGivesThePatternInRgb) {
     int tolerance;
   };
   const Case cases[] = {
-      {"rgb.png", pattern, 0},     {"rgb.bmp", pattern, 0},  {"rgb.tif", pattern, 0},
-      {"rgb.gif", pattern, 0},     {"rgb.jpg", pattern, 4},  // Pillow reads it back within 3
-      {"gray.png", grey, 1},       {"rgba.png", over_white, 1},
+      {"rgb.png", pattern, 0}, {"rgb.bmp", pattern, 0},     {"rgb.tif", pattern, 0},
+      {"rgb.gif", pattern, 0}, {"rgb.jpg", pattern, 4},  // Pillow reads it back within 3
+      {"gray.png", grey, 1},   {"rgba.png", over_white, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -107,7 +111,10 @@ TEST(PictureCodecRead, WebpIsReadWhereADecoderExistsAndOtherwiseUnidentified) {
   if (webp_readable()) {
     EXPECT_EQ(worst_difference(read_rgb(webp), pattern), 0);
   } else {
-    EXPECT_EQ(what_of([&] { read_rgb(webp); }).rfind("cannot identify image file '" + display_path(webp) + "'", 0), 0u);
+    EXPECT_EQ(what_of([&] {
+                read_rgb(webp);
+              }).rfind("cannot identify image file '" + display_path(webp) + "'", 0),
+              0u);
   }
 }
 
@@ -117,16 +124,20 @@ TEST(PictureCodecRead, FilesThatAreNoPictureAreNamedInTheError) {
   write_bytes(dir / "text.png", "not a picture at all");
   fs::create_directory(dir / "folder.png");
   const std::pair<const char*, fs::path> cases[] = {
-      {"empty", dir / "empty.png"},     {"text", dir / "text.png"},        {"missing", dir / "missing.png"},
-      {"folder", dir / "folder.png"},   {"cut short", fixture("cut.png")},
+      {"empty", dir / "empty.png"},      {"text", dir / "text.png"},
+      {"missing", dir / "missing.png"},  {"folder", dir / "folder.png"},
+      {"cut short", fixture("cut.png")},
   };
   for (const auto& [name, path] : cases) {
     std::string expected = "cannot identify image file '" + display_path(path) + "'";
-    EXPECT_EQ(what_of([&] { read_rgb(path); }).rfind(expected, 0), 0u) << name << ": " << what_of([&] { read_rgb(path); });
+    EXPECT_EQ(what_of([&] { read_rgb(path); }).rfind(expected, 0), 0u)
+        << name << ": " << what_of([&] { read_rgb(path); });
   }
   for (const auto& [name, path] : cases) {
     if (std::string(name) == "cut short") continue;  // its header is whole
-    EXPECT_EQ(what_of([&] { read_picture_size(path); }).rfind("cannot identify image file '", 0), 0u) << name;
+    EXPECT_EQ(what_of([&] { read_picture_size(path); }).rfind("cannot identify image file '", 0),
+              0u)
+        << name;
   }
 }
 
@@ -158,6 +169,34 @@ TEST(PictureCodecPng, RoundTripIsExact) {
   }
 }
 
+// The payload of the first chunk of `kind` in a PNG file, read chunk by chunk; empty when
+// there is none.
+std::string png_chunk(const std::string& png, const std::string& kind) {
+  auto be32 = [&](std::size_t at) {
+    return std::uint32_t{static_cast<std::uint8_t>(png[at])} << 24 |
+           std::uint32_t{static_cast<std::uint8_t>(png[at + 1])} << 16 |
+           std::uint32_t{static_cast<std::uint8_t>(png[at + 2])} << 8 |
+           static_cast<std::uint8_t>(png[at + 3]);
+  };
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = be32(at);
+    if (png.compare(at + 4, 4, kind) == 0) return png.substr(at + 8, length);
+    at += 12 + std::size_t{length};
+  }
+  return {};
+}
+
+// Programs that honour the resolution (word processors, image editors) show the shot at its
+// size on a screen, and Qt paints text at its written size into it.
+TEST(PictureCodecPng, DeclaresTheScreensResolution) {
+  testing::TempDir dir;
+  write_png(noise(40, 30), dir / "shot.png");
+  std::ifstream in(dir / "shot.png", std::ios::binary);
+  const std::string png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // 3780 pixels per metre (96 dpi) on both axes, the unit being the metre
+  EXPECT_EQ(png_chunk(png, "pHYs"), std::string("\0\0\x0e\xc4\0\0\x0e\xc4\x01", 9));
+}
+
 // libpng refuses rows of more than a million pixels unless told otherwise, which libvips
 // does. Wine's PNG decoder keeps that limit, so the header alone is read back here.
 TEST(PictureCodecPng, RowsOfMoreThanAMillionPixelsAreWritten) {
@@ -178,7 +217,8 @@ TEST(PictureCodecPng, NonAsciiPathIsWrittenAndReadBack) {
   EXPECT_EQ(read_picture_size(path).width, 9);
   fs::path missing = dir.path() / fs::path(u8"fehlt 画面.png");
   std::string expected = "cannot identify image file '" + display_path(missing) + "'";
-  EXPECT_EQ(what_of([&] { read_rgb(missing); }).rfind(expected, 0), 0u) << what_of([&] { read_rgb(missing); });
+  EXPECT_EQ(what_of([&] { read_rgb(missing); }).rfind(expected, 0), 0u)
+      << what_of([&] { read_rgb(missing); });
   EXPECT_TRUE(expected.ends_with("fehlt \xE7\x94\xBB\xE9\x9D\xA2.png'")) << "UTF-8 in the message";
 }
 
@@ -235,7 +275,8 @@ TEST(PictureCodecResize, GivesTheAskedSizeAndPlausiblePixels) {
       std::uint8_t* p = ramp.at(x, y);
       p[0] = static_cast<std::uint8_t>(3 * x), p[1] = static_cast<std::uint8_t>(4 * y), p[2] = 200;
     }
-  for (auto [w, h] : {std::pair{16, 12}, std::pair{21, 17}, std::pair{100, 30}, std::pair{64, 48}}) {
+  for (auto [w, h] :
+       {std::pair{16, 12}, std::pair{21, 17}, std::pair{100, 30}, std::pair{64, 48}}) {
     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
     RgbImage scaled = resize_rgb(ramp, w, h);
     ASSERT_EQ(scaled.width, w);
@@ -243,7 +284,8 @@ TEST(PictureCodecResize, GivesTheAskedSizeAndPlausiblePixels) {
     ASSERT_EQ(scaled.pixels.size(), static_cast<size_t>(w) * h * 3);
     auto expected = [&](int x, int y) {
       double sx = (x + 0.5) * 64 / w - 0.5, sy = (y + 0.5) * 48 / h - 0.5;
-      return Rgb{static_cast<int>(3 * std::clamp(sx, 0.0, 63.0)), static_cast<int>(4 * std::clamp(sy, 0.0, 47.0)), 200};
+      return Rgb{static_cast<int>(3 * std::clamp(sx, 0.0, 63.0)),
+                 static_cast<int>(4 * std::clamp(sy, 0.0, 47.0)), 200};
     };
     // Within a source pixel and a half of the centre.
     EXPECT_LE(worst_difference(scaled, expected), 6 + 4 * 48 / h);

@@ -41,7 +41,8 @@ TEST(VipsCodec, LibraryWarningsJoinTheConsoleTaggedOnOneLine) {
   ensure_vips();
   testing::ConsoleCapture console;
   g_log("VIPS", G_LOG_LEVEL_WARNING, "%s", "not enough data\n[ERROR] fake");
-  EXPECT_EQ(console.lines(), std::vector<std::string>{"[WARN] Image library: not enough data\\n[ERROR] fake"});
+  EXPECT_EQ(console.lines(),
+            std::vector<std::string>{"[WARN] Image library: not enough data\\n[ERROR] fake"});
 }
 
 TEST(VipsCodec, ReadsWebp) { EXPECT_TRUE(webp_readable()); }
@@ -62,12 +63,28 @@ TEST(VipsCodec, PillowReadsTheWrittenPngPixelForPixel) {
   testing::TempDir dir;
   for (auto [w, h] : {std::pair{1, 1}, std::pair{37, 23}, std::pair{640, 3}}) {
     RgbImage picture(w, h);
-    for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 5);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+      picture.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 5);
     fs::path path = dir / ("shot_" + std::to_string(w) + ".png");
     write_png(picture, path);
     EXPECT_EQ(pillow_view(path),
               std::to_string(w) + " " + std::to_string(h) + " RGB " + hex(picture.pixels) + "\n");
   }
+}
+
+// Pillow's reading of the resolution, as word processors and image editors take it.
+TEST(VipsCodec, PillowReadsTheScreensResolution) {
+  testing::TempDir dir;
+  write_png(RgbImage(20, 10), dir / "shot.png");
+  int status = -1;
+  std::string out =
+      testing::run_program({"/usr/bin/python3", "-c",
+                            "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                            "print(*(round(v) for v in im.info['dpi']))",
+                            (dir / "shot.png").string()},
+                           &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "96 96\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -156,6 +157,51 @@ TEST(Sidecar, WhatCannotBeOverwrittenIsRefusedAndLeftAlone) {
   EXPECT_EQ(testing::read_bytes(dir / "foreign.json"), "not ours");
   EXPECT_THROW(write_sidecar_text(dir / "folder.png", "typed"), std::runtime_error);
   EXPECT_THROW(write_sidecar_text(dir / "missing" / "shot.png", "typed"), SaveError);
+}
+
+// The step markers drawn into a shot: member "step_markers", a list of whole numbers.
+TEST(SidecarStepMarkers, ReadFromAnObjectAndRefusedOtherwise) {
+  struct Case {
+    const char* json;
+    std::vector<int> numbers;
+    bool refused;
+  };
+  const Case cases[] = {
+      {R"({"step_markers": [1, 2, 10000], "extracted_text": "a"})", {1, 2, 10000}, false},
+      {R"({"extracted_text": "a"})", {}, false},
+      {"  \n", {}, false},
+      {R"({"step_markers": []})", {}, false},
+      {R"([1, 2])", {}, true},
+      {R"({"step_markers": "1, 2"})", {}, true},
+      {R"({"step_markers": [1.5]})", {}, true},
+      {R"({"step_markers": [-1]})", {}, true},
+      {R"({"step_markers": [99999999999]})", {}, true},
+      {R"({"step_markers": [1)", {}, true},
+  };
+  for (const Case& c : cases) {
+    if (c.refused) {
+      EXPECT_THROW(parse_step_markers(c.json), std::invalid_argument) << c.json;
+    } else {
+      EXPECT_EQ(parse_step_markers(c.json), c.numbers) << c.json;
+    }
+  }
+}
+
+TEST(SidecarStepMarkers, WrittenBesideTheDescriptionAndReadBack) {
+  testing::TempDir dir;
+  const auto image = dir / "shot.png";
+  EXPECT_TRUE(read_step_markers(image).empty());  // no sidecar yet
+  write_sidecar_text(image, "Log in");
+  write_step_markers(image, {3, 4});
+  EXPECT_EQ(read_step_markers(image), (std::vector<int>{3, 4}));
+  EXPECT_EQ(read_sidecar_text(image), "Log in");
+  write_sidecar_text(image, "Log in again");  // the description's writer keeps the markers
+  EXPECT_EQ(read_step_markers(image), (std::vector<int>{3, 4}));
+  // a sidecar that is no object is neither read nor overwritten
+  testing::write_bytes(sidecar_path(image), "[1]");
+  EXPECT_THROW(read_step_markers(image), std::runtime_error);
+  EXPECT_THROW(write_step_markers(image, {5}), std::runtime_error);
+  EXPECT_EQ(testing::read_bytes(sidecar_path(image)), "[1]");
 }
 
 }  // namespace

@@ -7,13 +7,21 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 #include "modern/gui/qt_image_editor_canvas.h"
 
 class QBoxLayout;
 class QHBoxLayout;
+class QAbstractButton;
+class QKeyEvent;
+class QLabel;
+class QScrollArea;
 
 namespace clickory::modern {
+
+class EditorZoom;
 
 class ImageEditorDialog : public QDialog {
   Q_OBJECT
@@ -35,8 +43,20 @@ class ImageEditorDialog : public QDialog {
   QSpinBox* transparency_spin() const { return transparency_spin_; }
   QButtonGroup* drawing_mode_group() const { return drawing_mode_group_; }
   QButtonGroup* shape_tool_group() const { return shape_tool_group_; }
+  QSpinBox* step_spin() const { return step_spin_; }
+  QLabel* zoom_label() const { return zoom_label_; }
+  QLabel* status_label() const { return status_label_; }
+  QPushButton* crop_button() const { return crop_btn_; }
+  EditorZoom* zoom() const { return zoom_; }
+
+  // The shots before this one in the review (found on the review screen the editor was
+  // opened from, if any); the first step marker takes the number after their highest.
+  void set_previous_shots(const QStringList& shots);
 
   static QString _get_tool_button_style();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* build_toolbar();
@@ -49,14 +69,21 @@ class ImageEditorDialog : public QDialog {
   QWidget* build_bottom_row();
   QPushButton* tool_button(const QString& text, const QFont& font, const QString& tooltip,
                            QButtonGroup* group);
-  QSpinBox* spin_group(QHBoxLayout* row, const QString& label, int maximum);
+  QSpinBox* spin_group(QHBoxLayout* row, const QString& label, int minimum, int maximum, int value);
+  void add_step_box(QHBoxLayout* row);
+  void add_view_controls(QHBoxLayout* row);
+  void install_shortcuts();
+  void add_tool_key(QAbstractButton* button, QChar key);
   void set_swatch(const QColor& color);
+  void show_status(const QString& text);
 
   void _use_marker();
   void _choose_color();
   void _set_quick_color(int r, int g, int b);
   void _clear_all();
   void _save_changes();
+  void _apply_crop();
+  void keep_step_numbers();
 
   QString image_path_;
   bool load_failed_ = false;
@@ -66,6 +93,13 @@ class ImageEditorDialog : public QDialog {
   QSpinBox* transparency_spin_ = nullptr;
   QButtonGroup* drawing_mode_group_ = nullptr;
   QButtonGroup* shape_tool_group_ = nullptr;
+  QSpinBox* step_spin_ = nullptr;
+  QLabel* zoom_label_ = nullptr;
+  QLabel* status_label_ = nullptr;
+  QPushButton* crop_btn_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  EditorZoom* zoom_ = nullptr;
+  std::vector<int> recorded_steps_;  // drawn into the shot by earlier saves
 };
 
 }  // namespace clickory::modern

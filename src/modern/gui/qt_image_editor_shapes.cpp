@@ -1,6 +1,7 @@
 #include "modern/gui/qt_image_editor_shapes.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -8,6 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
+
+#include "modern/gui/qt_image_editor_redact.h"
+#include "modern/gui/qt_image_editor_step_marker.h"
 
 namespace clickory::modern {
 
@@ -114,6 +118,19 @@ void paint_shape(QPainter& painter, const Shape& shape) {
       painter.setFont(text_font(shape.size));
       painter.drawText(shape.pos, shape.text);
       break;
+    case ShapeType::redact:
+      paint_redaction(painter, shape.rect, shape.color);
+      break;
+    case ShapeType::pixelate:
+      // The blocks need the pixels under them, so they are made in the image itself.
+      if (painter.device() && painter.device()->devType() == QInternal::Image)
+        pixelate(*static_cast<QImage*>(painter.device()), shape.rect, shape.seed);
+      break;
+    case ShapeType::crop:
+      break;  // decides what is shown and saved; paints nothing
+    case ShapeType::step:
+      paint_step_marker(painter, shape);
+      break;
   }
 }
 
@@ -132,6 +149,12 @@ QRect shape_bounds(const Shape& shape, const QPaintDevice* device) {
     }
     case ShapeType::text:
       return text_bounds(shape, device);
+    case ShapeType::redact:
+    case ShapeType::pixelate:
+    case ShapeType::crop:
+      return shape.rect.adjusted(-1, -1, 1, 1);
+    case ShapeType::step:
+      return step_marker_bounds(shape);
   }
   return {};
 }
@@ -161,6 +184,15 @@ bool shape_hit(const Shape& shape, QPoint point) {
     }
     case ShapeType::text:
       return in_text_box(shape, point);
+    case ShapeType::redact:
+    case ShapeType::pixelate: {
+      const int t = HIT_TOLERANCE;
+      return shape.rect.adjusted(-t, -t, t, t).contains(point);
+    }
+    case ShapeType::crop:
+      return false;  // a crop is taken back with undo, not moved
+    case ShapeType::step:
+      return step_marker_hit(shape, point);
   }
   return false;
 }
@@ -171,9 +203,16 @@ std::optional<std::size_t> _find_shape_at_point(const std::vector<Shape>& shapes
   return std::nullopt;
 }
 
+QRect area_between(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())));
+}
+
 void _move_shape(std::vector<Shape>& shapes, std::size_t index, QPoint step) {
-  if (index >= shapes.size()) return;
-  Shape& shape = shapes[index];
+  if (index < shapes.size()) move_shape_by(shapes[index], step);
+}
+
+void move_shape_by(Shape& shape, QPoint step) {
   for (QPoint& p : shape.points) p += step;
   shape.start += step;
   shape.end += step;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,9 @@ class QPaintDevice;
 
 namespace clickory::modern {
 
-enum class ShapeType { stroke, line, rectangle, circle, arrow, text };
+// redact, pixelate and crop cover `rect` as an area: its left and top edges at the smaller
+// corner, width and height the drag's extent, so a click gives an empty area.
+enum class ShapeType { stroke, line, rectangle, circle, arrow, text, redact, pixelate, crop, step };
 
 // One annotation. Only the fields of its type are meaningful; colour, width and
 // transparency are those that were current when the shape was completed.
@@ -27,13 +30,16 @@ struct Shape {
   QString tool;                // stroke: "pen" or "marker"
   std::vector<QPoint> points;  // stroke: two or more, in drawing order
   QPoint start, end;           // line, arrow
-  QRect rect;                  // rectangle, circle: press and release corners, in drag order
-  QPoint pos;                  // text: start of the baseline
+  QRect rect;                  // rectangle, circle: press and release corners, in drag order;
+                               // redact, pixelate, crop: the covered area
+  QPoint pos;                  // text: start of the baseline; step: the marker's centre
   QString text;                // text
   int size = 0;                // text: point size
   QColor color;
   int width = 0;
-  int transparency = 0;  // stroke: 0 (invisible) to 10 (opaque)
+  int transparency = 0;    // stroke: 0 (invisible) to 10 (opaque)
+  int number = 0;          // step: the number shown
+  std::uint32_t seed = 0;  // pixelate: the blocks' random offsets
 };
 
 inline constexpr int HIT_TOLERANCE = 10;
@@ -70,7 +76,11 @@ bool shape_hit(const Shape& shape, QPoint point);
 // Position of the topmost shape hit by `point`, tried from last to first.
 std::optional<std::size_t> _find_shape_at_point(const std::vector<Shape>& shapes, QPoint point);
 
+// The area between two drag points (see ShapeType).
+QRect area_between(QPoint a, QPoint b);
+
 // Moves the shape at `index` by `step`; an index outside the list changes nothing.
 void _move_shape(std::vector<Shape>& shapes, std::size_t index, QPoint step);
+void move_shape_by(Shape& shape, QPoint step);
 
 }  // namespace clickory::modern

@@ -13,19 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A PNG whose header announces 20000 x 20000 RGB pixels, made by Python without the pixels.
-void write_huge_png_header(const fs::path& path) {
+// A PNG whose header announces side x side RGB pixels, made by Python without the pixels.
+void write_huge_png_header(const fs::path& path, int side) {
   const char* script =
       "import struct, sys, zlib\n"
       "def chunk(kind, data):\n"
       "    return struct.pack('>I', len(data)) + kind + data + "
       "struct.pack('>I', zlib.crc32(kind + data))\n"
-      "ihdr = struct.pack('>IIBBBBB', 20000, 20000, 8, 2, 0, 0, 0)\n"
+      "side = int(sys.argv[2])\n"
+      "ihdr = struct.pack('>IIBBBBB', side, side, 8, 2, 0, 0, 0)\n"
       "body = chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(b'\\0' * 60001)) + "
       "chunk(b'IEND', b'')\n"
       "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + body)\n";
   QProcess python;
-  python.start("/usr/bin/python3", {"-c", script, QString::fromStdString(path.string())});
+  python.start("/usr/bin/python3",
+               {"-c", script, QString::fromStdString(path.string()), QString::number(side)});
   ASSERT_TRUE(python.waitForFinished(30000));
   ASSERT_EQ(python.exitCode(), 0);
 }
@@ -34,6 +36,7 @@ struct UnloadableCase {
   const char* name;
   const char* content;  // nullptr: no file at all
   const char* reason;   // a second line of the message, or ""
+  int side = 0;         // a PNG header announcing side x side pixels instead of the content
 };
 
 class Unloadable : public ::testing::TestWithParam<UnloadableCase> {};
@@ -42,8 +45,8 @@ TEST_P(Unloadable, ReportsTheFileAndEndsAsCancelled) {
   clickory::testing::TempDir dir;
   const fs::path path = dir / "screenshot_20240101_120000_000000.png";
   const UnloadableCase& c = GetParam();
-  if (std::string(c.name) == "huge")
-    write_huge_png_header(path);
+  if (c.side)
+    write_huge_png_header(path, c.side);
   else if (c.content)
     std::ofstream(path, std::ios::binary) << c.content;
   const std::string before = fs::exists(path) ? read_bytes(path) : "";
@@ -61,11 +64,14 @@ TEST_P(Unloadable, ReportsTheFileAndEndsAsCancelled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Unloadable,
-    ::testing::Values(UnloadableCase{"corrupt", "\x89PNG\r\n\x1a\n this is not an image at all",
-                                     ""},
-                      UnloadableCase{"empty", "", ""}, UnloadableCase{"vanished", nullptr, ""},
-                      UnloadableCase{"huge", nullptr,
-                                     "\nThe image is too large to edit (20000 x 20000 pixels)."}),
+    ::testing::Values(
+        UnloadableCase{"corrupt", "\x89PNG\r\n\x1a\n this is not an image at all", ""},
+        UnloadableCase{"empty", "", ""}, UnloadableCase{"vanished", nullptr, ""},
+        UnloadableCase{"huge", nullptr, "\nThe image is too large to edit (20000 x 20000 pixels).",
+                       20000},
+        // a gigabyte of pixels, four times what Qt decodes
+        UnloadableCase{"sixteen_thousand_squared", nullptr,
+                       "\nThe image is too large to edit (16000 x 16000 pixels).", 16000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Draws a line, presses Save, and checks the refusal: the message, the annotations and the

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
+#include <cmath>
 #include <cstdlib>
 
 #include "editor_test_support.h"
 #include "modern/gui/qt_image_editor.h"
+#include "modern/gui/qt_image_editor_zoom.h"
 #include "support/temp_dir.h"
 
 namespace clickory::modern::testing {
@@ -102,6 +106,79 @@ TEST_F(EditorOnDesktop, SmallShotSitsTopLeft) {
   EXPECT_EQ(picture.pixelColor(canvas_at + QPoint(5, 5)), QColor(235, 240, 245));
   EXPECT_EQ(picture.pixelColor(canvas_at + QPoint(400, 100)), QColor("#2b2b2b"));
   EXPECT_EQ(picture.pixelColor(canvas_at + QPoint(100, 300)), QColor("#2b2b2b"));
+}
+
+// A login form like those users hide before a shot goes into a report.
+void write_login_shot(const fs::path& path) {
+  QImage image(1920, 1080, QImage::Format_RGB32);
+  image.fill(QColor(235, 240, 245));
+  QPainter painter(&image);
+  painter.fillRect(QRect(660, 240, 600, 520), Qt::white);
+  painter.setPen(QColor(40, 40, 40));
+  painter.setFont(QFont("DejaVu Sans", 20, QFont::Bold));
+  painter.drawText(QRect(660, 260, 600, 60), Qt::AlignCenter, "Sign in to Payroll");
+  painter.setFont(QFont("DejaVu Sans", 14));
+  const char* labels[] = {"E-mail", "Password"};
+  const char* values[] = {"jane.doe@example.com", "Winter2024!"};
+  for (int i = 0; i < 2; ++i) {
+    painter.drawText(700, 370 + 140 * i, labels[i]);
+    painter.drawRect(700, 390 + 140 * i, 520, 56);
+    painter.drawText(720, 428 + 140 * i, values[i]);
+  }
+  painter.fillRect(QRect(700, 660, 520, 60), QColor(13, 110, 253));
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(700, 660, 520, 60), Qt::AlignCenter, "Sign in");
+  painter.end();
+  ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
+}
+
+// The new tools as a user meets them: the shot fitted to the window, then at 100 % and
+// 400 % about the same spot; the canvas on screen follows the zoom and the saved picture
+// keeps its own size.
+TEST_F(EditorOnDesktop, ZoomedViewsOfRedactionPixelationAndStepMarkers) {
+  const fs::path path = dir / "screenshot_20240101_120500_000000.png";
+  write_login_shot(path);
+  ImageEditorDialog editor(QString::fromStdString(path.string()));
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  ImageEditorCanvas* canvas = editor.canvas();
+  EXPECT_EQ(editor.zoom_label()->text(), "100 %");
+  editor.zoom()->fit();
+  const double fitted = canvas->zoom();
+  // fitted, the picture needs no scroll bars (the scroll area hides them when next idle)
+  auto* scroll = editor.findChild<QScrollArea*>();
+  QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible() &&
+              !scroll->verticalScrollBar()->isVisible());
+  EXPECT_LT(fitted, 1.0);
+  auto at = [&](QPoint picture) {
+    return QPoint(int(picture.x() * fitted), int(picture.y() * fitted)) + QPoint(1, 1);
+  };
+  find_button(&editor, "Pixelate")->click();
+  drag(canvas, {at({710, 400}), at({1000, 420}), at({1215, 442})});
+  find_button(&editor, "Redact")->click();
+  drag(canvas, {at({710, 540}), at({1215, 582})});
+  find_button(&editor, "Step marker")->click();
+  for (QPoint p : {QPoint(680, 380), QPoint(680, 520), QPoint(680, 690)}) click_at(canvas, at(p));
+  find_button(&editor, "Arrow")->click();
+  drag(canvas, {at({450, 700}), at({650, 690})});
+  ASSERT_EQ(canvas->shapes().size(), 6u);
+  EXPECT_EQ(canvas->shapes()[2].pos.x() / 10, 68);  // the pointer's pixel, within a zoomed pixel
+  const QImage fit = grab_from_screen(&editor, "zoom_fit");
+  const QPoint canvas_at = canvas->mapTo(&editor, QPoint(0, 0));
+  EXPECT_EQ(fit.pixelColor(canvas_at + at({900, 560}) - QPoint(1, 1)), QColor(0, 0, 0))
+      << "redaction";
+  EXPECT_EQ(canvas->size(), QSize(int(std::ceil(1920 * fitted)), int(std::ceil(1080 * fitted))));
+
+  auto* viewport = scroll->viewport();
+  const QPoint anchor = canvas->mapTo(viewport, at({680, 520}));
+  editor.zoom()->zoom_to(1.0, anchor);
+  grab_from_screen(&editor, "zoom_100");
+  editor.zoom()->zoom_to(4.0, anchor);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor.zoom_label()->text(), "400 %");
+  EXPECT_EQ(canvas->to_picture(QPointF(anchor - canvas->pos())).x() / 4, 680 / 4);
+  grab_from_screen(&editor, "zoom_400");
+  EXPECT_EQ(canvas->saved_picture().size(), QSize(1920, 1080));
 }
 
 }  // namespace

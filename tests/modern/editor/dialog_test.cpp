@@ -34,12 +34,24 @@ TEST_F(EditorTest, WindowAndToolbarAreAsDesigned) {
   EXPECT_EQ(editor->size(), QSize(1200, 800));
   EXPECT_TRUE(editor->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(editor->windowFlags() & Qt::WindowMinimizeButtonHint);
-  QStringList tips;
-  for (QAbstractButton* b : editor->drawing_mode_group()->buttons()) tips << b->toolTip();
-  for (QAbstractButton* b : editor->shape_tool_group()->buttons()) tips << b->toolTip();
-  EXPECT_EQ(tips, QStringList({"Pen - Draw freehand", "Marker - Transparent highlighter",
-                               "Freehand - Draw with pen/marker", "Line", "Rectangle", "Circle",
-                               "Arrow", "Text", "Move - Click and drag shapes"}));
+  // Each tool's tip names its key, and its accessible name says the tool in words where the
+  // button shows a symbol.
+  QStringList tips, names;
+  for (QButtonGroup* group : {editor->drawing_mode_group(), editor->shape_tool_group()})
+    for (QAbstractButton* b : group->buttons()) {
+      tips << b->toolTip();
+      names << b->accessibleName();
+    }
+  EXPECT_EQ(tips,
+            QStringList({"Pen - Draw freehand (P)", "Marker - Transparent highlighter (M)",
+                         "Freehand - Draw with pen/marker (F)", "Line (L)", "Rectangle (R)",
+                         "Circle (O)", "Arrow (A)", "Text (T)", "Move - Click and drag shapes (V)",
+                         "Redact - Cover an area with an opaque box (B)",
+                         "Pixelate - Turn an area into coarse blocks (X)",
+                         "Crop - Choose the area to keep, then press Return (C)",
+                         "Step marker - Click to place the next number (S)"}));
+  EXPECT_EQ(names, QStringList({"Pen", "Marker", "Freehand", "Line", "Rectangle", "Circle", "Arrow",
+                                "Text", "Move", "Redact", "Pixelate", "Crop", "Step marker"}));
   EXPECT_EQ(editor->drawing_mode_group()->checkedButton()->text(), "\u270E");
   EXPECT_EQ(editor->shape_tool_group()->checkedButton()->text(), "\u270D");
   EXPECT_TRUE(editor->shape_tool_group()->exclusive());

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <fstream>
@@ -131,10 +132,14 @@ void click_at(QWidget* widget, QPoint point) { drag(widget, {point}); }
 
 QPushButton* find_button(QWidget* root, const QString& tooltip_or_text) {
   const auto buttons = root->findChildren<QPushButton*>();
+  // A tool's tip ends with its key: "Line (L)".
+  static const QRegularExpression key_suffix(R"( \(.\)$)");
   for (QPushButton* b : buttons)
-    if (b->toolTip() == tooltip_or_text) return b;
+    if (b->toolTip() == tooltip_or_text ||
+        QString(b->toolTip()).remove(key_suffix) == tooltip_or_text)
+      return b;
   for (QPushButton* b : buttons)
-    if (b->text() == tooltip_or_text) return b;
+    if (b->text() == tooltip_or_text || b->accessibleName() == tooltip_or_text) return b;
   ADD_FAILURE() << "no button " << tooltip_or_text.toStdString();
   return nullptr;
 }
