@@ -77,12 +77,6 @@ std::optional<BgrPicture> read(const char* path) {
 
 }  // namespace
 
-std::optional<BgrPicture> read_bgr_picture(const char* path) noexcept {
-  try {
-    return path ? read(path) : std::nullopt;
-  } catch (const std::exception&) {  // out of memory for a huge picture
-    return std::nullopt;
-  }
-}
+std::optional<BgrPicture> read_with_system_codecs(const char* path) { return read(path); }
 
 }  // namespace clickory::mp4

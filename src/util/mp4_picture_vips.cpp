@@ -1,0 +1,108 @@
+// Screenshots read for the MP4 module through libvips, the picture library of the Linux
+// build. A transparency channel is dropped, not laid over white: the stored colours show.
+#include <vips/vips.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "util/mp4_picture.h"
+
+namespace clickory::mp4 {
+namespace {
+
+// The same ceiling as the Windows module's reader: a bigger picture is refused, not allocated.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;
+
+struct Unref {
+  void operator()(VipsImage* image) const { g_object_unref(image); }
+};
+using Image = std::unique_ptr<VipsImage, Unref>;
+
+bool vips_started() {
+  static std::once_flag once;
+  static bool started = false;
+  std::call_once(once, [] { started = vips_init("clickory") == 0; });
+  return started;
+}
+
+// Applies one libvips operation that writes its result into `out`; null on failure.
+template <typename Operation>
+Image then(const Image& in, Operation operation) {
+  if (!in) return nullptr;
+  VipsImage* out = nullptr;
+  if (operation(in.get(), &out) != 0) {
+    vips_error_clear();
+    return nullptr;
+  }
+  return Image(out);
+}
+
+Image three_band_rgb(Image image) {
+  image = then(image, [](VipsImage* in, VipsImage** out) {
+    return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
+  });
+  image =
+      then(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
+  if (image && vips_image_get_bands(image.get()) == 3) return image;
+  return then(image, [](VipsImage* in, VipsImage** out) {
+    return vips_extract_band(in, out, 0, "n", 3, nullptr);
+  });
+}
+
+std::optional<BgrPicture> to_bgr(VipsImage* rgb) {
+  size_t length = 0;
+  std::unique_ptr<void, decltype(&g_free)> memory(vips_image_write_to_memory(rgb, &length), g_free);
+  if (!memory) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  BgrPicture picture{vips_image_get_width(rgb), vips_image_get_height(rgb), {}};
+  if (length != std::size_t(picture.stride()) * picture.height) return std::nullopt;
+  const auto* pixels = static_cast<const std::uint8_t*>(memory.get());
+  picture.pixels.resize(length);
+  for (std::size_t i = 0; i < length; i += 3) {
+    picture.pixels[i] = pixels[i + 2];
+    picture.pixels[i + 1] = pixels[i + 1];
+    picture.pixels[i + 2] = pixels[i];
+  }
+  return picture;
+}
+
+bool starts_like_bmp(const char* path) {
+  char signature[2] = {};
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path, "rb"), std::fclose);
+  return file && std::fread(signature, 1, 2, file.get()) == 2 && signature[0] == 'B' &&
+         signature[1] == 'M';
+}
+
+// ImageMagick's loader takes nearly any file for some picture (text included); libvips has
+// no other way to BMP, so it is used for files that start like one, only.
+bool loader_fits(const char* path) {
+  const char* loader = vips_foreign_find_load(path);
+  vips_error_clear();
+  return loader && (std::strstr(loader, "agick") == nullptr || starts_like_bmp(path));
+}
+
+std::optional<BgrPicture> read(const char* path) {
+  if (!vips_started() || !loader_fits(path)) return std::nullopt;
+  Image file(vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                      VIPS_FAIL_ON_TRUNCATED, nullptr));
+  if (!file) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  const std::uint64_t pixels = std::uint64_t(vips_image_get_width(file.get())) *
+                               std::uint64_t(vips_image_get_height(file.get()));
+  if (pixels == 0 || pixels > kMaxPixels) return std::nullopt;
+  Image rgb = three_band_rgb(std::move(file));
+  if (!rgb) return std::nullopt;
+  return to_bgr(rgb.get());
+}
+
+}  // namespace
+
+std::optional<BgrPicture> read_with_system_codecs(const char* path) { return read(path); }
+
+}  // namespace clickory::mp4
