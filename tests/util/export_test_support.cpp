@@ -1,6 +1,5 @@
 #include "export_test_support.h"
 
-#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,14 +9,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "platform/file_times.h"
 
 namespace clickory::testing {
 
 nlohmann::json read_docx(const std::filesystem::path& path) {
   const char* source = std::getenv("CLICKORY_SOURCE_DIR");
-  std::filesystem::path script =
-      std::filesystem::path(source ? source : ".") / "tests/tools/docx_dump.py";
+  std::filesystem::path script = std::filesystem::path(source ? source : ".") / "tests/tools/docx_dump.py";
   int status = 0;
   std::string out = run_program({"/usr/bin/python3", host_path(script), host_path(path)}, &status);
   if (status != 0) throw std::runtime_error("python-docx could not read " + path.string());
@@ -49,18 +49,17 @@ void expect_pictures_fit_the_page(const nlohmann::json& document, std::int64_t w
 }
 
 nlohmann::json probe_video(const std::filesystem::path& path) {
-  std::string out = run_program(
-      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-       "stream=codec_name,profile,pix_fmt,color_range,color_space,color_primaries,"
-       "color_transfer,width,height,r_frame_rate,avg_frame_rate,nb_read_frames:"
-       "frame=duration_time,pkt_duration_time",
-       "-of", "json", host_path(path)});
+  std::string out = run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                 "stream=codec_name,profile,pix_fmt,color_range,color_space,color_primaries,color_transfer,"
+                                 "width,height,r_frame_rate,avg_frame_rate,nb_read_frames:"
+                                 "frame=duration_time,pkt_duration_time",
+                                 "-of", "json", host_path(path)});
   return nlohmann::json::parse(out);
 }
 
 std::vector<std::uint8_t> first_frame_rgb(const std::filesystem::path& path) {
-  std::string out = run_program({"ffmpeg", "-v", "error", "-i", host_path(path), "-frames:v", "1",
-                                 "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  std::string out = run_program(
+      {"ffmpeg", "-v", "error", "-i", host_path(path), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   return {out.begin(), out.end()};
 }
 
@@ -72,15 +71,13 @@ static void put_chunk(std::string& s, const std::string& type, const std::string
   put_be32(s, static_cast<std::uint32_t>(data.size()));
   std::string body = type + data;
   s += body;
-  put_be32(s, static_cast<std::uint32_t>(
-                  crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  put_be32(s, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
 // An 8-bit PNG of `bands` channels (3: RGB, 4: RGBA) written here with zlib, so the pictures
 // fed in do not come from the codec under test.
-static void save_from_memory(const std::filesystem::path& path,
-                             const std::vector<std::uint8_t>& pixels, int width, int height,
-                             int bands) {
+static void save_from_memory(const std::filesystem::path& path, const std::vector<std::uint8_t>& pixels, int width,
+                             int height, int bands) {
   std::string header;
   put_be32(header, static_cast<std::uint32_t>(width));
   put_be32(header, static_cast<std::uint32_t>(height));
@@ -93,8 +90,8 @@ static void save_from_memory(const std::filesystem::path& path,
   }
   uLongf length = compressBound(rows.size());
   std::string deflated(length, '\0');
-  if (compress(reinterpret_cast<Bytef*>(deflated.data()), &length,
-               reinterpret_cast<const Bytef*>(rows.data()), rows.size()) != Z_OK)
+  if (compress(reinterpret_cast<Bytef*>(deflated.data()), &length, reinterpret_cast<const Bytef*>(rows.data()),
+               rows.size()) != Z_OK)
     throw std::runtime_error("cannot compress test picture");
   deflated.resize(length);
   std::string png("\x89PNG\r\n\x1a\n", 8);
@@ -104,15 +101,15 @@ static void save_from_memory(const std::filesystem::path& path,
   write_bytes(path, png);
 }
 
-void write_solid_png(const std::filesystem::path& path, int width, int height, std::uint8_t r,
-                     std::uint8_t g, std::uint8_t b) {
+void write_solid_png(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
+                     std::uint8_t b) {
   std::vector<std::uint8_t> px(static_cast<size_t>(width) * height * 3);
   for (size_t i = 0; i < px.size(); i += 3) px[i] = r, px[i + 1] = g, px[i + 2] = b;
   save_from_memory(path, px, width, height, 3);
 }
 
-void write_rgba_png(const std::filesystem::path& path, int width, int height, std::uint8_t r,
-                    std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+void write_rgba_png(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
+                    std::uint8_t b, std::uint8_t a) {
   std::vector<std::uint8_t> px(static_cast<size_t>(width) * height * 4);
   for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = a;
   save_from_memory(path, px, width, height, 4);
@@ -154,15 +151,13 @@ bool creation_times_kept(const std::filesystem::path& folder) {
   auto probe = folder / ".creation-kept-probe";
   write_bytes(probe, "");
   auto before = platform::file_creation_time(probe);
-  std::filesystem::last_write_time(
-      probe, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  std::filesystem::last_write_time(probe, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
   auto after = platform::file_creation_time(probe);
   std::filesystem::remove(probe);
   return before && after && *before == *after;
 }
 
-void wait_for_later_creation_time(const std::filesystem::path& folder,
-                                  const std::filesystem::path& previous) {
+void wait_for_later_creation_time(const std::filesystem::path& folder, const std::filesystem::path& previous) {
   auto before = platform::file_creation_time(previous);
   auto probe = folder / ".creation-probe";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

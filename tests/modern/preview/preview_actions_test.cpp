@@ -85,8 +85,7 @@ TEST_F(ScreenActions, ExportButtonsWarnWithoutCardsAndStayOpen) {
     const char* text;
   };
   press("✗ Deselect All");
-  for (const Case& c : {Case{"📄 Export Marked Only", "No Screenshots Selected",
-                             "Please mark at least one screenshot for export."},
+  for (const Case& c : {Case{"📄 Export Marked Only", "No Screenshots Selected", "Please mark at least one screenshot for export."},
                         Case{"🎬 Export as Animation", "No Screenshots Selected",
                              "Please mark at least one screenshot to export as animation."}}) {
     BoxSeen seen;
@@ -189,18 +188,16 @@ TEST_F(ScreenActions, AnimationOfTheMarkedCardsGoesWhereTheUserChose) {
   bool mp4_enabled = true;
   {
     ModalScript script({choose_format(false, &mp4_enabled, &tip), choose_duration(0.5),
-                        choose_file(elsewhere / "clip.gif", &suggested),
-                        answer_box(QMessageBox::Ok, &seen)});
+                        choose_file(elsewhere / "clip.gif", &suggested), answer_box(QMessageBox::Ok, &seen)});
     press("🎬 Export as Animation");
   }
   EXPECT_EQ(mp4_enabled, util::mp4_export_available());
   if (!mp4_enabled) EXPECT_TRUE(tip.startsWith("The H.264 encoder (OpenH264) is not installed."));
-  EXPECT_TRUE(
-      suggested.startsWith(QString::fromStdString((captures / "Clickory_Animation_").string())));
+  EXPECT_TRUE(suggested.startsWith(QString::fromStdString((captures / "Clickory_Animation_").string())));
   EXPECT_TRUE(suggested.endsWith(".gif"));
   EXPECT_EQ(seen.title, "GIF Export Successful");
-  EXPECT_EQ(seen.text.toStdString(), "Successfully exported 2 screenshots to GIF animation!\n\n" +
-                                         (elsewhere / "clip.gif").string());
+  EXPECT_EQ(seen.text.toStdString(),
+            "Successfully exported 2 screenshots to GIF animation!\n\n" + (elsewhere / "clip.gif").string());
   EXPECT_FALSE(fs::exists(captures / "clip.gif"));
   nlohmann::json probe = clickory::testing::probe_video(elsewhere / "clip.gif");
   EXPECT_EQ(probe["streams"][0]["width"], 64);
@@ -217,8 +214,7 @@ TEST_F(ScreenActions, AnimationIntoAnUnwritablePlaceShowsTheFailureAndKeepsTheSc
   clickory::testing::write_bytes(tmp / "a_file", "not a folder");
   BoxSeen seen;
   {
-    ModalScript script({choose_format(false), choose_duration(2.0),
-                        choose_file(tmp / "a_file" / "clip.gif"),
+    ModalScript script({choose_format(false), choose_duration(2.0), choose_file(tmp / "a_file" / "clip.gif"),
                         answer_box(QMessageBox::Ok, &seen)});
     press("🎬 Export as Animation");
   }
