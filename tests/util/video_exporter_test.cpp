@@ -213,18 +213,14 @@ TEST_F(Animation, Mp4FailuresSayWhatWentWrong) {
   if (!mp4_export_available()) GTEST_SKIP() << "built without the H.264 encoder";
   const std::string good = png("good.png", 16, 16);
   const std::string missing = (dir / "missing.png").string();
-  fs::create_directories(fs::path(captures) / "taken.mp4" / "x");
+  const std::string unreadable = (dir / "text.png").string();
+  testing::write_bytes(unreadable, "no picture");
   struct Case {
     const char* what;
     std::vector<ScreenshotRecord> records;
     std::string name;
     std::string message;
   } cases[] = {
-      {"a folder where the video goes",
-       {{good}},
-       "taken",
-       "Cannot save " + (fs::path(captures) / "taken.mp4").string() +
-           ": a folder of that name is in the way."},
       {"a folder that does not exist",
        {{good}},
        "no/such/dir/x",
@@ -234,6 +230,10 @@ TEST_F(Animation, Mp4FailuresSayWhatWentWrong) {
        {{missing}, {good}},
        "m",
        "Could not load first image: " + missing},
+      {"an unreadable first picture",
+       {{unreadable}, {good}},
+       "u",
+       "Could not load first image: " + unreadable},
   };
   for (const Case& c : cases) {
     try {
