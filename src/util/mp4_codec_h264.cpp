@@ -56,7 +56,10 @@ struct ClickoryMp4Writer {
   clickory::mp4::ffmpeg::Packet packet;
   clickory::mp4::ffmpeg::Scaler stretcher;
   clickory::mp4::ffmpeg::Scaler converter;
-  clickory::mp4::BgrPicture padded;
+  // One of each, reused from frame to frame: the picture as read, stretched, padded.
+  clickory::mp4::RgbPicture read;
+  clickory::mp4::RgbPicture stretched;
+  clickory::mp4::RgbPicture padded;
   clickory::mp4::CodedFrame coded;
   int64_t next_pts = 0;
 };
@@ -151,36 +154,41 @@ std::unique_ptr<ClickoryMp4Writer> open_writer(const char* path, int width, int 
 bool prepare(Scaler& scaler, int from_width, int from_height, int width, int height,
              AVPixelFormat format, int flags, bool* fresh = nullptr) {
   SwsContext* before = scaler.get();
-  scaler.reset(sws_getCachedContext(scaler.release(), from_width, from_height, AV_PIX_FMT_BGR24,
+  scaler.reset(sws_getCachedContext(scaler.release(), from_width, from_height, AV_PIX_FMT_RGB24,
                                     width, height, format, flags, nullptr, nullptr, nullptr));
   if (fresh) *fresh = scaler.get() != before;
   return scaler != nullptr;
 }
 
-std::optional<BgrPicture> stretch(ClickoryMp4Writer& writer, BgrPicture picture) {
+// The picture at the size of the first, stretched (bilinear) when it has another; null when
+// the scaler cannot be made.
+const RgbPicture* stretched(ClickoryMp4Writer& writer, const RgbPicture& picture) {
   const int width = writer.picture_width;
   const int height = writer.picture_height;
-  if (picture.width == width && picture.height == height) return picture;
-  if (!prepare(writer.stretcher, picture.width, picture.height, width, height, AV_PIX_FMT_BGR24,
+  if (picture.width == width && picture.height == height) return &picture;
+  if (!prepare(writer.stretcher, picture.width, picture.height, width, height, AV_PIX_FMT_RGB24,
                SWS_BILINEAR))
-    return std::nullopt;
-  BgrPicture stretched{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+    return nullptr;
+  RgbPicture& stretched = writer.stretched;
+  stretched.width = width;
+  stretched.height = height;
+  stretched.pixels.resize(std::size_t(width) * height * 3);
   const uint8_t* source[] = {picture.pixels.data()};
   const int source_stride[] = {picture.stride()};
   uint8_t* target[] = {stretched.pixels.data()};
   const int target_stride[] = {stretched.stride()};
   sws_scale(writer.stretcher.get(), source, source_stride, 0, picture.height, target,
             target_stride);
-  return stretched;
+  return &stretched;
 }
 
 // H.264 in 4:2:0 needs an even size: an odd last column or row gets a white one beside it,
 // which keeps every pixel of the picture where resampling would blur text.
-const BgrPicture& padded(ClickoryMp4Writer& writer, const BgrPicture& picture) {
+const RgbPicture& padded(ClickoryMp4Writer& writer, const RgbPicture& picture) {
   const int width = writer.frame->width;
   const int height = writer.frame->height;
   if (picture.width == width && picture.height == height) return picture;
-  BgrPicture& out = writer.padded;
+  RgbPicture& out = writer.padded;
   if (out.pixels.empty())
     out = {width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3, 255)};
   for (int y = 0; y < picture.height; ++y)
@@ -195,7 +203,7 @@ void set_colours(SwsContext* converter) {
   sws_setColorspaceDetails(converter, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 }
 
-bool fill_frame(ClickoryMp4Writer& writer, const BgrPicture& picture) {
+bool fill_frame(ClickoryMp4Writer& writer, const RgbPicture& picture) {
   AVFrame* frame = writer.frame.get();
   if (picture.width != frame->width || picture.height != frame->height) return false;
   bool fresh = false;
@@ -238,10 +246,10 @@ bool encode_frame(ClickoryMp4Writer& writer) {
 }
 
 int picture_size(const char* path, int* width, int* height) {
-  std::optional<BgrPicture> picture = read_bgr_picture(path);
-  if (!picture) return 0;
-  *width = picture->width;
-  *height = picture->height;
+  RgbPicture picture;
+  if (!read_rgb_picture(path, picture)) return 0;
+  *width = picture.width;
+  *height = picture.height;
   return 1;
 }
 
@@ -255,8 +263,8 @@ ClickoryMp4Writer* open(const char* path, int width, int height, double seconds_
 
 int add_picture(ClickoryMp4Writer* writer, const char* path) {
   try {
-    std::optional<BgrPicture> picture = read_bgr_picture(path);
-    if (picture) picture = stretch(*writer, std::move(*picture));
+    if (!read_rgb_picture(path, writer->read)) return 0;
+    const RgbPicture* picture = stretched(*writer, writer->read);
     if (!picture || !fill_frame(*writer, padded(*writer, *picture))) return 0;
     return encode_frame(*writer) ? 1 : 0;
   } catch (const std::exception&) {

@@ -69,6 +69,9 @@ SEncParamExt parameters(ISVCEncoder* encoder, int width, int height) {
   params.bEnableDenoise = false;
   params.bEnableLongTermReference = false;
   params.bEnableFrameCroppingFlag = true;
+  // H.264's deblocking smooths block edges, which in a screenshot are mostly the edges of
+  // letters: off, the same size keeps some 3 dB more luma PSNR on text.
+  params.iLoopFilterDisableIdc = 1;
   set_layer(params, width, height);
   return params;
 }

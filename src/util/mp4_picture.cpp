@@ -5,11 +5,11 @@
 
 namespace clickory::mp4 {
 
-std::optional<BgrPicture> read_bgr_picture(const char* path) noexcept {
+bool read_rgb_picture(const char* path, RgbPicture& picture) noexcept {
   try {
-    return path ? read_with_system_codecs(path) : std::nullopt;
+    return path && read_with_system_codecs(path, picture);
   } catch (const std::exception&) {  // out of memory for a huge picture
-    return std::nullopt;
+    return false;
   }
 }
 

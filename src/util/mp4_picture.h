@@ -4,13 +4,12 @@
 // nothing beyond the system's picture libraries.
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace clickory::mp4 {
 
-// Pixels as 8-bit blue, green, red triples, rows of `width * 3` bytes, top row first.
-struct BgrPicture {
+// Pixels as 8-bit red, green, blue triples, rows of `width * 3` bytes, top row first.
+struct RgbPicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
@@ -18,10 +17,12 @@ struct BgrPicture {
   int stride() const { return width * 3; }
 };
 
-// The picture at the UTF-8 `path`, or nothing when it cannot be read as one. Never throws.
-std::optional<BgrPicture> read_bgr_picture(const char* path) noexcept;
+// Reads the picture at the UTF-8 `path` into `picture`, reusing its memory from the last
+// one: a video's frames are read one after the other, mostly of one size. False when it
+// cannot be read as a picture; `picture` is then of no use. Never throws.
+bool read_rgb_picture(const char* path, RgbPicture& picture) noexcept;
 
 // The system's reader behind it (`path` is never null); may throw when memory runs out.
-std::optional<BgrPicture> read_with_system_codecs(const char* path);
+bool read_with_system_codecs(const char* path, RgbPicture& picture);
 
 }  // namespace clickory::mp4

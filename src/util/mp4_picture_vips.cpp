@@ -23,7 +23,12 @@ using Image = std::unique_ptr<VipsImage, Unref>;
 bool vips_started() {
   static std::once_flag once;
   static bool started = false;
-  std::call_once(once, [] { started = vips_init("clickory") == 0; });
+  std::call_once(once, [] {
+    started = vips_init("clickory") == 0;
+    // As the program has it: every screenshot is read once, and an operation cache would
+    // hold on to a few of them, frame after frame.
+    if (started) vips_cache_set_max(0);
+  });
   return started;
 }
 
@@ -51,23 +56,24 @@ Image three_band_rgb(Image image) {
   });
 }
 
-std::optional<BgrPicture> to_bgr(VipsImage* rgb) {
-  size_t length = 0;
-  std::unique_ptr<void, decltype(&g_free)> memory(vips_image_write_to_memory(rgb, &length), g_free);
-  if (!memory) {
+// Computed on the calling thread, in one piece: libvips' worker threads would each keep a
+// heap of their own, which grows frame after frame, and a single decoder gains nothing
+// from them.
+bool write_into(VipsImage* rgb, RgbPicture& picture) {
+  picture.width = vips_image_get_width(rgb);
+  picture.height = vips_image_get_height(rgb);
+  picture.pixels.resize(std::size_t(picture.stride()) * picture.height);
+  std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(rgb),
+                                                                g_object_unref);
+  VipsRect all{0, 0, picture.width, picture.height};
+  if (!region || vips_region_prepare(region.get(), &all) != 0) {
     vips_error_clear();
-    return std::nullopt;
+    return false;
   }
-  BgrPicture picture{vips_image_get_width(rgb), vips_image_get_height(rgb), {}};
-  if (length != std::size_t(picture.stride()) * picture.height) return std::nullopt;
-  const auto* pixels = static_cast<const std::uint8_t*>(memory.get());
-  picture.pixels.resize(length);
-  for (std::size_t i = 0; i < length; i += 3) {
-    picture.pixels[i] = pixels[i + 2];
-    picture.pixels[i + 1] = pixels[i + 1];
-    picture.pixels[i + 2] = pixels[i];
-  }
-  return picture;
+  const std::size_t row = std::size_t(picture.stride());
+  for (int y = 0; y < picture.height; ++y)
+    std::memcpy(&picture.pixels[row * y], VIPS_REGION_ADDR(region.get(), 0, y), row);
+  return true;
 }
 
 bool starts_like_bmp(const char* path) {
@@ -85,24 +91,23 @@ bool loader_fits(const char* path) {
   return loader && (std::strstr(loader, "agick") == nullptr || starts_like_bmp(path));
 }
 
-std::optional<BgrPicture> read(const char* path) {
-  if (!vips_started() || !loader_fits(path)) return std::nullopt;
+bool read(const char* path, RgbPicture& picture) {
+  if (!vips_started() || !loader_fits(path)) return false;
   Image file(vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                       VIPS_FAIL_ON_TRUNCATED, nullptr));
   if (!file) {
     vips_error_clear();
-    return std::nullopt;
+    return false;
   }
   const std::uint64_t pixels = std::uint64_t(vips_image_get_width(file.get())) *
                                std::uint64_t(vips_image_get_height(file.get()));
-  if (pixels == 0 || pixels > kMaxPixels) return std::nullopt;
+  if (pixels == 0 || pixels > kMaxPixels) return false;
   Image rgb = three_band_rgb(std::move(file));
-  if (!rgb) return std::nullopt;
-  return to_bgr(rgb.get());
+  return rgb && write_into(rgb.get(), picture);
 }
 
 }  // namespace
 
-std::optional<BgrPicture> read_with_system_codecs(const char* path) { return read(path); }
+bool read_with_system_codecs(const char* path, RgbPicture& picture) { return read(path, picture); }
 
 }  // namespace clickory::mp4
