@@ -2,6 +2,7 @@
 // build. A transparency channel is dropped, not laid over white: the stored colours show.
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@ namespace {
 
 // The same ceiling as the Windows module's reader: a bigger picture is refused, not allocated.
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;
+constexpr int kStripRows = 64;
 
 struct Unref {
   void operator()(VipsImage* image) const { g_object_unref(image); }
@@ -56,23 +58,37 @@ Image three_band_rgb(Image image) {
   });
 }
 
-// Computed on the calling thread, in one piece: libvips' worker threads would each keep a
-// heap of their own, which grows frame after frame, and a single decoder gains nothing
-// from them.
+using Region = std::unique_ptr<VipsRegion, decltype(&g_object_unref)>;
+
+// Computed on the calling thread, straight into the picture's own memory: libvips' worker
+// threads would each keep a heap of their own, growing frame after frame, and buffers the
+// size of a picture, made anew every frame, cost more in page faults than the copying.
 bool write_into(VipsImage* rgb, RgbPicture& picture) {
   picture.width = vips_image_get_width(rgb);
   picture.height = vips_image_get_height(rgb);
   picture.pixels.resize(std::size_t(picture.stride()) * picture.height);
-  std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(rgb),
-                                                                g_object_unref);
-  VipsRect all{0, 0, picture.width, picture.height};
-  if (!region || vips_region_prepare(region.get(), &all) != 0) {
+  Image target(vips_image_new_from_memory(picture.pixels.data(), picture.pixels.size(),
+                                          picture.width, picture.height, 3, VIPS_FORMAT_UCHAR));
+  if (!target) {
     vips_error_clear();
     return false;
   }
-  const std::size_t row = std::size_t(picture.stride());
-  for (int y = 0; y < picture.height; ++y)
-    std::memcpy(&picture.pixels[row * y], VIPS_REGION_ADDR(region.get(), 0, y), row);
+  const VipsRect all{0, 0, picture.width, picture.height};
+  Region from(vips_region_new(rgb), g_object_unref);
+  Region into(vips_region_new(target.get()), g_object_unref);
+  if (!from || !into || vips_region_image(into.get(), &all) != 0) {
+    vips_error_clear();
+    return false;
+  }
+  // Strip by strip, top to bottom as the decoder reads: each step of the pipeline then holds
+  // a strip, not a whole picture.
+  for (int top = 0; top < picture.height; top += kStripRows) {
+    VipsRect strip{0, top, picture.width, std::min(kStripRows, picture.height - top)};
+    if (vips_region_prepare_to(from.get(), into.get(), &strip, 0, top) != 0) {
+      vips_error_clear();
+      return false;
+    }
+  }
   return true;
 }
 
