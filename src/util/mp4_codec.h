@@ -20,8 +20,9 @@ struct ClickoryMp4Codec {
   // NULL when the encoder cannot write it.
   ClickoryMp4Writer* (*open)(const char* path, int width, int height, double seconds_per_frame);
   // Adds the picture at `path` as the next frame, stretched to the size given to open when it
-  // has another. Returns 1, or 0 when it cannot be read (nothing is added then).
-  int (*add_picture)(ClickoryMp4Writer* writer, const char* path);
+  // has another. Returns 1, or 0 when it cannot be read (nothing is added then). The picture
+  // at `next_path`, when not NULL, is read meanwhile for the call that adds it.
+  int (*add_picture)(ClickoryMp4Writer* writer, const char* path, const char* next_path);
   // Finishes the file and frees the writer.
   void (*close)(ClickoryMp4Writer* writer);
   // The frames the video file at `path` holds, as a reader sees it; -1 when unreadable.

@@ -58,6 +58,7 @@ struct ClickoryMp4Writer {
   clickory::mp4::ffmpeg::Scaler converter;
   // One of each, reused from frame to frame: the picture as read, stretched, padded.
   clickory::mp4::RgbPicture read;
+  clickory::mp4::ReadAhead ahead;  // last: its thread ends before the buffers go
   clickory::mp4::RgbPicture stretched;
   clickory::mp4::RgbPicture padded;
   clickory::mp4::CodedFrame coded;
@@ -261,9 +262,11 @@ ClickoryMp4Writer* open(const char* path, int width, int height, double seconds_
   }
 }
 
-int add_picture(ClickoryMp4Writer* writer, const char* path) {
+int add_picture(ClickoryMp4Writer* writer, const char* path, const char* next_path) {
   try {
-    if (!read_rgb_picture(path, writer->read)) return 0;
+    const bool read = writer->ahead.take(path, writer->read);
+    writer->ahead.start(next_path);
+    if (!read) return 0;
     const RgbPicture* picture = stretched(*writer, writer->read);
     if (!picture || !fill_frame(*writer, padded(*writer, *picture))) return 0;
     return encode_frame(*writer) ? 1 : 0;

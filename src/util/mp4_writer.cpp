@@ -81,14 +81,15 @@ struct Size {
 };
 
 // Writes the picture as the next frame; false when it was skipped.
+// `next` is the picture after it, read meanwhile; null for the last.
 bool write_frame(const ClickoryMp4Codec& mp4, ClickoryMp4Writer* writer, const std::string& path,
-                 size_t idx, size_t n) {
+                 const char* next, size_t idx, size_t n) {
   std::error_code ec;
   if (!fs::exists(path_from_utf8(path), ec)) {
     console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
     return false;
   }
-  if (!mp4.add_picture(writer, path.c_str())) {
+  if (!mp4.add_picture(writer, path.c_str(), next)) {
     console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
     return false;
   }
@@ -110,7 +111,8 @@ void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord
   int written = 0;
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
-    if (write_frame(mp4, writer.get(), records[i].path, i + 1, n)) ++written;
+    const char* next = i + 1 < n ? records[i + 1].path.c_str() : nullptr;
+    if (write_frame(mp4, writer.get(), records[i].path, next, i + 1, n)) ++written;
     report_progress(i + 1, n, utf8_of(path_from_utf8(records[i].path).filename()));
   }
   writer.reset();

@@ -77,15 +77,18 @@ class Mp4CodecTest : public ::testing::Test {
          << '|' << fps << '\n';
   }
 
-  // Writes `pictures` as one video the way the export does and returns the frames added.
+  // Writes `pictures` as one video the way the export does, each next one read meanwhile,
+  // and returns the frames added.
   int write(const fs::path& path, const std::vector<std::string>& pictures, Size picture_size,
             double seconds_per_frame) {
     ClickoryMp4Writer* writer = codec_->open(utf8(path).c_str(), picture_size.width,
                                              picture_size.height, seconds_per_frame);
     if (!writer) return -1;
     int added = 0;
-    for (const std::string& picture : pictures)
-      added += codec_->add_picture(writer, picture.c_str());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const char* next = i + 1 < pictures.size() ? pictures[i + 1].c_str() : nullptr;
+      added += codec_->add_picture(writer, pictures[i].c_str(), next);
+    }
     codec_->close(writer);
     return added;
   }
@@ -165,17 +168,25 @@ TEST_F(Mp4CodecTest, UnreadablePicturesAddNothing) {
   const fs::path path = video("with_gaps.mp4");
   ClickoryMp4Writer* writer = codec_->open(utf8(path).c_str(), size.width, size.height, 1.0);
   ASSERT_NE(writer, nullptr);
-  EXPECT_EQ(codec_->add_picture(writer, good.c_str()), 1);
-  for (const std::string& bad : unreadable) {
+  // Each bad one read ahead while the one before is added, as the export does, and then
+  // once more without.
+  EXPECT_EQ(codec_->add_picture(writer, good.c_str(), unreadable[0].c_str()), 1);
+  for (size_t i = 0; i < std::size(unreadable); ++i) {
+    const std::string& bad = unreadable[i];
     Size untouched{-7, -7};
     EXPECT_EQ(codec_->picture_size(bad.c_str(), &untouched.width, &untouched.height), 0) << bad;
     EXPECT_EQ(untouched.width, -7) << bad;
-    EXPECT_EQ(codec_->add_picture(writer, bad.c_str()), 0) << bad;
+    const char* next = i + 1 < std::size(unreadable) ? unreadable[i + 1].c_str() : good.c_str();
+    EXPECT_EQ(codec_->add_picture(writer, bad.c_str(), next), 0) << bad;
   }
-  EXPECT_EQ(codec_->add_picture(writer, good.c_str()), 1);
+  EXPECT_EQ(codec_->add_picture(writer, good.c_str(), unreadable[0].c_str()), 1);
+  for (const std::string& bad : unreadable)
+    EXPECT_EQ(codec_->add_picture(writer, bad.c_str(), nullptr), 0) << bad;
+  // A picture read ahead but never asked for is dropped; the one asked for is read then.
+  EXPECT_EQ(codec_->add_picture(writer, good.c_str(), unreadable[1].c_str()), 1);
   codec_->close(writer);
-  EXPECT_EQ(codec_->frames_in_file(utf8(path).c_str()), 2);
-  expect_for_reader(path, 2, size, "1/1");
+  EXPECT_EQ(codec_->frames_in_file(utf8(path).c_str()), 3);
+  expect_for_reader(path, 3, size, "1/1");
 }
 
 TEST_F(Mp4CodecTest, UnwritablePlaceGivesNoWriter) {
