@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The MP4 export side by side with ffmpeg's libx264 on the same full-HD screenshots, one run.
 
-Makes N desktop-like 1920x1080 PNG shots (windows of text, typing, a moving pointer, a new
-window every 30 shots), then writes them as a video with one frame a second:
+Makes N desktop-like 1920x1080 PNG shots as a recording of clicks gives them (windows of
+text, typing, a moving pointer, a menu open in every third shot, another page every 10
+shots), then writes them as a video with one frame a second:
   ours      `clickory export animation DIR --format mp4 --duration 1`
   libx264   `ffmpeg -framerate 1 -i shot_%03d.png -c:v libx264 -preset medium -crf 23
              -pix_fmt yuv420p` (GPL, so not what we ship; the size and quality to beat)
@@ -34,7 +35,7 @@ WORDS = ("the export writes one frame for every screenshot and each frame is sho
 
 
 def make_shots(folder, count):
-    """Desktop-like shots: a task bar, two windows of text, an editor being typed into."""
+    """Desktop-like shots: a task bar, two windows of text, an editor being typed into, a menu."""
     os.makedirs(folder, exist_ok=True)
     font = ImageFont.truetype(FONT, 15)
     mono = ImageFont.truetype(MONO, 14)
@@ -43,7 +44,7 @@ def make_shots(folder, count):
         path = os.path.join(folder, "shot_%03d.png" % i)
         if os.path.exists(path):
             continue
-        scene = i // 30
+        scene = i // 10
         image = Image.new("RGB", (WIDTH, HEIGHT), (36 + 8 * (scene % 4), 72, 110))
         draw = ImageDraw.Draw(image)
         draw.rectangle([0, HEIGHT - 40, WIDTH, HEIGHT], fill=(30, 30, 34))
@@ -65,14 +66,23 @@ def make_shots(folder, count):
         ex, ey = 1140, 140
         draw.rectangle([ex, ey, ex + 720, ey + 700], fill=(30, 30, 30), outline=(120, 120, 120))
         typed = " ".join(WORDS)
-        step = i % 30
+        step = i % 10
         for line in range(26):
             text = typed[(line * 40) % len(typed):][:60] if line < 20 else ""
             if line == 20:
                 text = typed[:step * 2]
             draw.text((ex + 14, ey + 14 + 25 * line), text, font=mono, fill=(200, 220, 180))
+        # A menu opened by the click before this shot.
+        if i % 3 == 1:
+            mx, my = x0 + 60 + 70 * (i % 7), y0 + 60
+            draw.rectangle([mx, my, mx + 260, my + 8 * 28 + 8], fill=(248, 248, 248), outline=(150, 150, 150))
+            for k in range(8):
+                if k == i % 8:
+                    draw.rectangle([mx + 2, my + 4 + 28 * k, mx + 258, my + 30 + 28 * k], fill=(200, 220, 250))
+                draw.text((mx + 14, my + 8 + 28 * k), WORDS[(i + k) % len(WORDS)].capitalize() + "...", font=font,
+                          fill=(20, 20, 20))
         # The pointer, moving across the page.
-        px, py = x0 + 100 + 25 * step, y0 + 200 + 15 * step
+        px, py = x0 + 100 + 60 * step, y0 + 200 + 40 * step
         draw.polygon([(px, py), (px, py + 22), (px + 6, py + 17), (px + 12, py + 26), (px + 15, py + 24),
                       (px + 10, py + 15), (px + 17, py + 15)], fill=(255, 255, 255), outline=(0, 0, 0))
         image.save(path)
