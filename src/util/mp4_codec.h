@@ -16,7 +16,8 @@ struct ClickoryMp4Codec {
   // be read as a picture.
   int (*picture_size)(const char* path, int* width, int* height);
   // Opens an MP4 file of H.264 video for pictures of `width` x `height`, each frame shown
-  // for `seconds_per_frame`; a size that is odd is padded with white to the even size above.
+  // for `seconds_per_frame`; a side that is odd is padded with white to the even size above
+  // (and one below 16 pixels, to 16).
   // NULL when the encoder cannot write it.
   ClickoryMp4Writer* (*open)(const char* path, int width, int height, double seconds_per_frame);
   // Adds the picture at `path` as the next frame, stretched to the size given to open when it

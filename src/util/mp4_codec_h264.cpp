@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -123,7 +124,9 @@ bool write_header(AVFormatContext* file) {
   return result >= 0;
 }
 
-Size even_size(int width, int height) { return {width + (width & 1), height + (height & 1)}; }
+// H.264 in 4:2:0 takes even sizes only, and OpenH264 nothing below one macroblock.
+constexpr int kSmallestSide = 16;
+int frame_side(int side) { return std::max(kSmallestSide, side + (side & 1)); }
 
 std::unique_ptr<ClickoryMp4Writer> open_writer(const char* path, int width, int height,
                                                double seconds_per_frame) {
@@ -135,7 +138,7 @@ std::unique_ptr<ClickoryMp4Writer> open_writer(const char* path, int width, int 
   writer->picture_height = height;
   writer->frame_time = av_d2q(seconds_per_frame, 1 << 20);
   if (writer->frame_time.num <= 0 || writer->frame_time.den <= 0) return nullptr;
-  const Size frame = even_size(width, height);
+  const Size frame{frame_side(width), frame_side(height)};
   writer->encoder = H264Encoder::open(frame.width, frame.height);
   if (!writer->encoder) return nullptr;
   AVFormatContext* file = nullptr;
@@ -183,8 +186,9 @@ const RgbPicture* stretched(ClickoryMp4Writer& writer, const RgbPicture& picture
   return &stretched;
 }
 
-// H.264 in 4:2:0 needs an even size: an odd last column or row gets a white one beside it,
-// which keeps every pixel of the picture where resampling would blur text.
+// The frame is bigger when the picture's size is odd (or below 16 pixels): the columns and
+// rows added beside it are white, which keeps every pixel of the picture where resampling
+// would blur text.
 const RgbPicture& padded(ClickoryMp4Writer& writer, const RgbPicture& picture) {
   const int width = writer.frame->width;
   const int height = writer.frame->height;

@@ -120,6 +120,7 @@ TEST_F(Mp4CodecTest, EveryPictureBecomesAFrameOfTheEvenSize) {
        {64, 48},
        "1/2"},
       {"one frame", u8"single.mp4", {{34, 18}}, 1.0, {34, 18}, "1/1"},
+      {"smaller than the encoder's least", u8"tiny.mp4", {{3, 5}, {3, 5}}, 1.0, {16, 16}, "1/1"},
       {"name beyond ASCII", u8"Aufnahme_ä_日本語.mp4", {{40, 30}, {40, 30}}, 0.25, {40, 30}, "4/1"},
       {"a tenth of a frame a second", u8"slow.mp4", {{32, 32}, {32, 32}}, 10.0, {32, 32}, "1/10"},
   };
