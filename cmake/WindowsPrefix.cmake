@@ -1,7 +1,7 @@
 # The third-party libraries of the Windows program, cross-built by scripts/windows-deps.sh
 # into one prefix: Tcl/Tk (DLLs shipped beside the program), libzip and libimagequant
-# (static), FFmpeg (static, inside the MP4 module), libpng (static, found by the picture
-# codec in src/imaging).
+# (static), OpenH264 and FFmpeg (static, inside the MP4 module), libpng (static, found by
+# the picture codec in src/imaging).
 set(CLICKORY_WINDOWS_PREFIX "" CACHE PATH "prefix printed by scripts/windows-deps.sh")
 if(NOT CLICKORY_WINDOWS_PREFIX OR NOT EXISTS "${CLICKORY_WINDOWS_PREFIX}/.complete")
   message(FATAL_ERROR "The Windows program needs -DCLICKORY_WINDOWS_PREFIX=<the prefix "

@@ -16,8 +16,9 @@ PACKAGES=(
   libatspi2.0-dev at-spi2-core dbus-daemon
   # front ends
   tcl8.6-dev tk8.6-dev qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core fonts-noto-color-emoji
-  # optional MP4 export
-  libopencv-videoio-dev libopencv-imgcodecs-dev libopencv-imgproc-dev
+  # MP4 export: H.264 through OpenH264, stored by FFmpeg's MP4 muxer; nasm assembles
+  # OpenH264's fast paths in the Windows cross build
+  libopenh264-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev nasm
   # command line
   libcli11-dev
   # tests and benchmarks

@@ -71,10 +71,10 @@ while IFS='|' read -r name frames width height fps; do
   got="$(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=nb_read_frames,codec_tag_string,width,height,avg_frame_rate \
     -of default=noprint_wrappers=1 "$VIDEOS/$name" 2>&1 | sort | tr '\n' ' ')"
-  want="$(printf 'avg_frame_rate=%s codec_tag_string=mp4v height=%s nb_read_frames=%s width=%s ' \
+  want="$(printf 'avg_frame_rate=%s codec_tag_string=avc1 height=%s nb_read_frames=%s width=%s ' \
     "$fps" "$height" "$frames" "$width")"
   if [ "$got" = "$want" ]; then
-    echo "mp4-module-check: $name: $frames frames, mp4v, ${width}x$height, $fps fps"
+    echo "mp4-module-check: $name: $frames frames, avc1, ${width}x$height, $fps fps"
   else
     echo "mp4-module-check: $name: expected $want, ffprobe read $got"
     failed=1

@@ -21,9 +21,10 @@ IMAGEQUANT_PACKAGE="libimagequant=2.17.0-1"
 LIBZIP_PACKAGE="libzip=1.7.3-1"
 FFMPEG_PACKAGE="ffmpeg=7:5.1.9-0+deb12u1"
 PNG_PACKAGE="libpng1.6=1.6.39-2+deb12u5"
+OPENH264_PACKAGE="openh264=2.3.1+dfsg-3+deb12u2"
 DEBIAN_SUITE=bookworm
 
-for tool in $TRIPLE-gcc-posix $TRIPLE-g++-posix $TRIPLE-windres $TRIPLE-ar cmake ninja make apt-get; do
+for tool in $TRIPLE-gcc-posix $TRIPLE-g++-posix $TRIPLE-windres $TRIPLE-ar cmake ninja make nasm apt-get; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "windows-deps: $tool is not installed (scripts/install-deps.sh installs it)" >&2
     exit 1
@@ -86,7 +87,7 @@ run apt-get "${APT_OPTIONS[@]}" update
 (cd "$WORK/sources" &&
   apt-get "${APT_OPTIONS[@]}" source --download-only \
     "$TCL_PACKAGE" "$TK_PACKAGE" "$IMAGEQUANT_PACKAGE" "$LIBZIP_PACKAGE" "$FFMPEG_PACKAGE" \
-    "$PNG_PACKAGE") >>"$LOG" 2>&1 || {
+    "$PNG_PACKAGE" "$OPENH264_PACKAGE") >>"$LOG" 2>&1 || {
   echo "windows-deps: the pinned source packages are not in the Debian archive any more;" \
        "update the versions at the top of $0" >&2
   tail -n 20 "$LOG" >&2
@@ -165,15 +166,22 @@ run cmake -S "$ZIP_DIR" -B "$WORK/build/libzip-build" -G Ninja \
   -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
 run ninja -C "$WORK/build/libzip-build" -j"$JOBS" install
 
-# --- libpng (the PNG encoder), static, with Debian's zlib. Debian's patch series is applied:
-# the fixes since the upstream release are only there. No programs, no tests, and no SIMD
-# code, which speeds up reading alone.
+# Applies the patch series of a Debian source package to its unpacked upstream folder: the
+# fixes since the upstream release (security ones included) are only there.
+apply_debian_patches() {
+  local name="$1" dir="$2"
+  tar -xf "$(ls "$WORK/sources/${name}_"*.debian.tar.*)" -C "$dir"
+  [ -f "$dir/debian/patches/series" ] || return 0
+  while read -r patch; do
+    run patch -d "$dir" -p1 --batch --no-backup-if-mismatch -i "debian/patches/$patch"
+  done < <(grep -v -e '^\s*#' -e '^\s*$' "$dir/debian/patches/series")
+}
+
+# --- libpng (the PNG encoder), static, with Debian's zlib and Debian's patches. No programs,
+# no tests, and no SIMD code, which speeds up reading alone.
 step "building libpng"
 PNG_DIR="$(unpack libpng1.6)"
-tar -xf "$(ls "$WORK/sources/libpng1.6_"*.debian.tar.*)" -C "$PNG_DIR"
-while read -r patch; do
-  run patch -d "$PNG_DIR" -p1 --batch --no-backup-if-mismatch -i "debian/patches/$patch"
-done < <(grep -v -e '^\s*#' -e '^\s*$' "$PNG_DIR/debian/patches/series")
+apply_debian_patches libpng1.6 "$PNG_DIR"
 run cmake -S "$PNG_DIR" -B "$WORK/build/libpng-build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$STAGE" \
@@ -181,9 +189,19 @@ run cmake -S "$PNG_DIR" -B "$WORK/build/libpng-build" -G Ninja \
   -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_LIBRARY="$ZLIB_STATIC" -DZLIB_INCLUDE_DIR=/usr/$TRIPLE/include
 run ninja -C "$WORK/build/libpng-build" -j"$JOBS" install
 
-# --- FFmpeg, only what the MP4 export needs: the MPEG-4 part 2 encoder, the MP4 muxer and
-# demuxer (to count the frames written), file I/O and swscale. No autodetected system
-# libraries, so the DLL that links it needs nothing beyond Windows.
+# --- OpenH264 (the MP4 export's H.264 encoder), static, with Debian's patches and its
+# assembly (Debian's nasm), which halves the time a frame takes.
+step "building OpenH264"
+OH264_DIR="$(unpack openh264)"
+apply_debian_patches openh264 "$OH264_DIR"
+run make -C "$OH264_DIR" -j"$JOBS" OS=mingw_nt ARCH=x86_64 USE_ASM=Yes \
+  CC=$TRIPLE-gcc-posix CXX=$TRIPLE-g++-posix AR=$TRIPLE-ar PREFIX="$STAGE" \
+  libopenh264.a install-headers
+run install -D -m 644 "$OH264_DIR/libopenh264.a" "$STAGE/lib/libopenh264.a"
+
+# --- FFmpeg, only what the MP4 export needs: the MP4 muxer for OpenH264's stream and the
+# demuxer (to count the frames written), file I/O and swscale. No encoder and no
+# autodetected system libraries, so the DLL that links it needs nothing beyond Windows.
 step "building FFmpeg"
 FF_DIR="$(unpack ffmpeg)"
 (cd "$FF_DIR" &&
@@ -192,7 +210,7 @@ FF_DIR="$(unpack ffmpeg)"
     --disable-autodetect --enable-w32threads --disable-everything --disable-programs \
     --disable-doc --disable-network --disable-avdevice --disable-avfilter --disable-postproc \
     --disable-swresample --disable-debug --enable-static --disable-shared \
-    --enable-encoder=mpeg4 --enable-muxer=mp4 --enable-demuxer=mov --enable-protocol=file \
+    --enable-muxer=mp4 --enable-demuxer=mov --enable-protocol=file \
     --enable-swscale &&
   run make -j"$JOBS" &&
   run make install)
@@ -203,7 +221,7 @@ mv "$STAGE" "$PREFIX"
 # Tcl and Tk write their install paths into their config scripts; the folder was renamed.
 sed -i "s|$STAGE|$PREFIX|g" "$PREFIX"/lib/*.sh "$PREFIX"/lib/pkgconfig/*.pc 2>/dev/null || true
 rm -rf "$WORK"
-# Builds of earlier versions of this script are of no further use.
-find "$CACHE_ROOT" -mindepth 1 -maxdepth 1 -type d ! -name "$KEY" -exec rm -rf {} +
+# Builds of other versions of this script stay: other branches of the same clone may still
+# use them (remove ~/.cache/clickory-windows-deps/<hash> by hand once none does).
 step "done"
 echo "$PREFIX"

@@ -1,9 +1,9 @@
 #pragma once
-// The video encoder behind the MP4 export. OpenCV's video writer pulls in some eighty
-// libraries (codecs, GStreamer, GDAL), so it ships as a module of its own,
-// libclickory_mp4.so beside the program (clickory_mp4.dll on Windows), loaded the first
-// time an MP4 export is asked for rather than at every start. Only plain C data crosses
-// the boundary; nothing is thrown across it.
+// The video encoder behind the MP4 export: OpenH264 with libavformat's MP4 muxer, which
+// pull in FFmpeg's libraries, so it ships as a module of its own, libclickory_mp4.so beside
+// the program (clickory_mp4.dll on Windows), loaded the first time an MP4 export is asked
+// for rather than at every start. Only plain C data crosses the boundary; nothing is thrown
+// across it.
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,14 +15,15 @@ struct ClickoryMp4Codec {
   // Stores the size of the picture at `path` and returns 1, or returns 0 when it cannot
   // be read as a picture.
   int (*picture_size)(const char* path, int* width, int* height);
-  // Opens an MP4 (mp4v) file of frames `width` x `height` (both even) at `fps` frames a
-  // second; NULL when the encoder cannot write it.
-  ClickoryMp4Writer* (*open)(const char* path, int width, int height, double fps);
-  // Adds the picture at `path` as the next frame: stretched to `picture_width` x
-  // `picture_height` when it has another size, then cut to the frame size. Returns 1,
-  // or 0 when it cannot be read (nothing is added then).
-  int (*add_picture)(ClickoryMp4Writer* writer, const char* path, int picture_width,
-                     int picture_height);
+  // Opens an MP4 file of H.264 video for pictures of `width` x `height`, each frame shown
+  // for `seconds_per_frame`; a side that is odd is padded with white to the even size above
+  // (and one below 16 pixels, to 16).
+  // NULL when the encoder cannot write it.
+  ClickoryMp4Writer* (*open)(const char* path, int width, int height, double seconds_per_frame);
+  // Adds the picture at `path` as the next frame, stretched to the size given to open when it
+  // has another. Returns 1, or 0 when it cannot be read (nothing is added then). The picture
+  // at `next_path`, when not NULL, is read meanwhile for the call that adds it.
+  int (*add_picture)(ClickoryMp4Writer* writer, const char* path, const char* next_path);
   // Finishes the file and frees the writer.
   void (*close)(ClickoryMp4Writer* writer);
   // The frames the video file at `path` holds, as a reader sees it; -1 when unreadable.

@@ -1,15 +1,17 @@
 #pragma once
-// How the MP4 module reads a screenshot: one file per system, chosen by CMake
-// (mp4_picture_wic.cpp on Windows), so the module needs nothing beyond the system's codecs.
+// How the MP4 module reads a screenshot: one reader per system, chosen by CMake
+// (mp4_picture_wic.cpp on Windows, mp4_picture_vips.cpp elsewhere), so the module needs
+// nothing beyond the system's picture libraries.
 
 #include <cstdint>
-#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace clickory::mp4 {
 
-// Pixels as 8-bit blue, green, red triples, rows of `width * 3` bytes, top row first.
-struct BgrPicture {
+// Pixels as 8-bit red, green, blue triples, rows of `width * 3` bytes, top row first.
+struct RgbPicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
@@ -17,7 +19,38 @@ struct BgrPicture {
   int stride() const { return width * 3; }
 };
 
-// The picture at the UTF-8 `path`, or nothing when it cannot be read as one. Never throws.
-std::optional<BgrPicture> read_bgr_picture(const char* path) noexcept;
+// Reads the picture at the UTF-8 `path` into `picture`, reusing its memory from the last
+// one: a video's frames are read one after the other, mostly of one size. False when it
+// cannot be read as a picture; `picture` is then of no use. Never throws.
+bool read_rgb_picture(const char* path, RgbPicture& picture) noexcept;
+
+// The system's reader behind it (`path` is never null); may throw when memory runs out.
+bool read_with_system_codecs(const char* path, RgbPicture& picture);
+
+// Reads the next picture on a thread of its own while the caller codes the one before: with
+// two cores the export takes about as long as the longer of the two, not their sum. The
+// pictures take turns in two buffers, so nothing is allocated once both have the size.
+class ReadAhead {
+ public:
+  ReadAhead() = default;
+  ~ReadAhead() { wait(); }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Starts reading `path`; a read still running is waited for and its picture dropped.
+  void start(const char* path);
+  // Reads `path` into `picture` as read_rgb_picture does: from the read started for it when
+  // that is the one, else on the calling thread.
+  bool take(const char* path, RgbPicture& picture);
+
+ private:
+  void wait();
+
+  std::thread thread_;
+  std::string path_;
+  RgbPicture picture_;
+  bool read_ = false;
+  bool started_ = false;
+};
 
 }  // namespace clickory::mp4

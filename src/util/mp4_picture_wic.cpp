@@ -32,57 +32,49 @@ class ComScope {
   HRESULT result_;
 };
 
-// The first frame of the file at `path`, converted to 24-bit BGR; null when unreadable.
-ComPtr<IWICFormatConverter> open_bgr(IWICImagingFactory* factory, const std::wstring& path) {
+// The first frame of the file at `path`, converted to 24-bit RGB; null when unreadable.
+ComPtr<IWICFormatConverter> open_rgb(IWICImagingFactory* factory, const std::wstring& path) {
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;
   if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                 WICDecodeMetadataCacheOnDemand, &decoder)) ||
       FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
-      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR,
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppRGB,
                                    WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom)))
     return nullptr;
   return converter;
 }
 
-std::optional<BgrPicture> copy_pixels(IWICBitmapSource* source) {
+bool copy_pixels(IWICBitmapSource* source, RgbPicture& picture) {
   UINT width = 0;
   UINT height = 0;
-  if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0) return std::nullopt;
-  if (std::uint64_t{width} * height > kMaxPixels) return std::nullopt;
-  BgrPicture picture{static_cast<int>(width), static_cast<int>(height), {}};
+  if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0) return false;
+  if (std::uint64_t{width} * height > kMaxPixels) return false;
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
   picture.pixels.resize(std::size_t{width} * height * 3);
   const UINT stride = width * 3;
-  if (FAILED(source->CopyPixels(nullptr, stride, static_cast<UINT>(picture.pixels.size()),
-                                picture.pixels.data())))
-    return std::nullopt;
-  return picture;
+  return SUCCEEDED(source->CopyPixels(nullptr, stride, static_cast<UINT>(picture.pixels.size()),
+                                      picture.pixels.data()));
 }
 
-std::optional<BgrPicture> read(const char* path) {
+bool read(const char* path, RgbPicture& picture) {
   const std::wstring wide = platform::win32::to_wide(path);
-  if (wide.empty()) return std::nullopt;
+  if (wide.empty()) return false;
   ComScope com;
-  if (!com.usable()) return std::nullopt;
+  if (!com.usable()) return false;
   ComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(&factory))))
-    return std::nullopt;
-  ComPtr<IWICFormatConverter> bgr = open_bgr(factory.Get(), wide);
-  if (!bgr) return std::nullopt;
-  return copy_pixels(bgr.Get());
+    return false;
+  ComPtr<IWICFormatConverter> rgb = open_rgb(factory.Get(), wide);
+  return rgb && copy_pixels(rgb.Get(), picture);
 }
 
 }  // namespace
 
-std::optional<BgrPicture> read_bgr_picture(const char* path) noexcept {
-  try {
-    return path ? read(path) : std::nullopt;
-  } catch (const std::exception&) {  // out of memory for a huge picture
-    return std::nullopt;
-  }
-}
+bool read_with_system_codecs(const char* path, RgbPicture& picture) { return read(path, picture); }
 
 }  // namespace clickory::mp4

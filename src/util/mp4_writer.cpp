@@ -37,13 +37,15 @@ std::vector<fs::path> module_candidates() {
 }
 
 const ClickoryMp4Codec* load_codec() {
-  std::string reason = "no " + platform::shared_library_file_name(CLICKORY_MP4_LIBRARY_BASE) + " found";
+  std::string reason =
+      "no " + platform::shared_library_file_name(CLICKORY_MP4_LIBRARY_BASE) + " found";
   for (const fs::path& candidate : module_candidates()) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;
     try {
       auto library = platform::DynamicLibrary::open(candidate);
-      auto entry = reinterpret_cast<ClickoryMp4CodecEntry>(library->symbol(CLICKORY_MP4_CODEC_ENTRY));
+      auto entry =
+          reinterpret_cast<ClickoryMp4CodecEntry>(library->symbol(CLICKORY_MP4_CODEC_ENTRY));
       const ClickoryMp4Codec* codec = entry();
       platform::keep_loaded(std::move(library));
       return codec;
@@ -78,24 +80,21 @@ struct Size {
   int height = 0;
 };
 
-// The encoder only takes even sizes and would silently drop every frame of another size,
-// so the frame size is the even size at or below the first picture's.
-Size even_frame_size(Size picture) { return {picture.width & ~1, picture.height & ~1}; }
-
 // Writes the picture as the next frame; false when it was skipped.
+// `next` is the picture after it, read meanwhile; null for the last.
 bool write_frame(const ClickoryMp4Codec& mp4, ClickoryMp4Writer* writer, const std::string& path,
-                 size_t idx, size_t n, Size picture_size) {
+                 const char* next, size_t idx, size_t n) {
   std::error_code ec;
   if (!fs::exists(path_from_utf8(path), ec)) {
     console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
     return false;
   }
-  if (!mp4.add_picture(writer, path.c_str(), picture_size.width, picture_size.height)) {
+  if (!mp4.add_picture(writer, path.c_str(), next)) {
     console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
     return false;
   }
-  console::line("[VIDEO EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) + ": " +
-                utf8_of(path_from_utf8(path).filename()));
+  console::line("[VIDEO EXPORT] Added frame " + std::to_string(idx) + "/" + std::to_string(n) +
+                ": " + utf8_of(path_from_utf8(path).filename()));
   return true;
 }
 
@@ -104,32 +103,35 @@ void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord
   Size picture_size;
   if (!mp4.picture_size(records.front().path.c_str(), &picture_size.width, &picture_size.height))
     throw ExportError("Could not load first image: " + records.front().path);
-  Size size = even_frame_size(picture_size);
-  Writer writer(nullptr, WriterCloser{&mp4});
-  if (size.width > 0 && size.height > 0)
-    writer.reset(mp4.open(tmp.string().c_str(), size.width, size.height, 1.0 / duration_per_frame));
+  // Each screenshot is one frame, shown for the duration; an odd size is padded to even.
+  Writer writer(
+      mp4.open(utf8_of(tmp).c_str(), picture_size.width, picture_size.height, duration_per_frame),
+      WriterCloser{&mp4});
   if (!writer) throw ExportError("Failed to create video writer");
   int written = 0;
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
-    if (write_frame(mp4, writer.get(), records[i].path, i + 1, n, picture_size)) ++written;
+    const char* next = i + 1 < n ? records[i + 1].path.c_str() : nullptr;
+    if (write_frame(mp4, writer.get(), records[i].path, next, i + 1, n)) ++written;
     report_progress(i + 1, n, utf8_of(path_from_utf8(records[i].path).filename()));
   }
   writer.reset();
-  int stored = mp4.frames_in_file(tmp.string().c_str());
+  int stored = mp4.frames_in_file(utf8_of(tmp).c_str());
   if (stored != written)
     // The encoder does not say why a write failed; a full disk is by far the likeliest cause.
-    throw ExportError("Cannot save " + output.string() + ": the video holds " + std::to_string(std::max(stored, 0)) +
-                      " of " + std::to_string(written) + " frames; the disk may be full.");
+    throw ExportError("Cannot save " + output.string() + ": the video holds " +
+                      std::to_string(std::max(stored, 0)) + " of " + std::to_string(written) +
+                      " frames; the disk may be full.");
 }
 
 }  // namespace
 
 bool mp4_export_available() { return codec() != nullptr; }
 
-void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const fs::path& output, double duration_per_frame) {
+void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const fs::path& output,
+                    double duration_per_frame) {
   const ClickoryMp4Codec* mp4 = codec();
-  if (mp4 == nullptr) throw ExportError("OpenCV is required for MP4 video export.");
+  if (mp4 == nullptr) throw ExportError(MP4_ENCODER_REQUIRED);
   // The encoder opens the file by name and picks the container by its extension.
   platform::NamedTemporary tmp(output, ".mp4");
   write_video(*mp4, records, tmp.path(), output, duration_per_frame);

@@ -1,4 +1,4 @@
-// Built without OpenCV: the MP4 export reports that it is unavailable.
+// Built without the H.264 encoder: the MP4 export reports that it is unavailable.
 #include "util/video_exporter.h"
 
 namespace clickory::util {
@@ -6,7 +6,7 @@ namespace clickory::util {
 bool mp4_export_available() { return false; }
 
 void _export_as_mp4(const std::vector<ScreenshotRecord>&, const std::filesystem::path&, double) {
-  throw ExportError("OpenCV is required for MP4 video export.");
+  throw ExportError(MP4_ENCODER_REQUIRED);
 }
 
 }  // namespace clickory::util

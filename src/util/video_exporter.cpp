@@ -1,5 +1,4 @@
 #include "util/video_exporter.h"
-#include "common/utf8_path.h"
 
 #include <atomic>
 #include <initializer_list>
@@ -7,6 +6,7 @@
 #include "common/clock.h"
 #include "common/temporary_file.h"
 #include "common/time_format.h"
+#include "common/utf8_path.h"
 
 namespace clickory::util {
 namespace {
@@ -24,23 +24,22 @@ std::string without_endings(std::string name, std::initializer_list<std::string_
 std::string animation_file_name(const std::optional<std::string>& export_name, bool mp4,
                                 const std::string& timestamp) {
   if (!export_name || export_name->empty())
-    return mp4 ? "Clickory_Video_" + timestamp + ".mp4" : "Clickory_Animation_" + timestamp + ".gif";
+    return mp4 ? "Clickory_Video_" + timestamp + ".mp4"
+               : "Clickory_Animation_" + timestamp + ".gif";
   if (mp4) return without_endings(*export_name, {".mp4", ".avi", ".mov"}) + ".mp4";
   return without_endings(*export_name, {".gif", ".mp4", ".avi"}) + ".gif";
 }
 
-
 std::string export_screenshots_as_video(const std::vector<ScreenshotRecord>& screenshots_data,
                                         const std::string& capture_dir,
-                                        const std::optional<std::string>& export_name, double duration_per_frame,
-                                        const std::string& format_type) {
+                                        const std::optional<std::string>& export_name,
+                                        double duration_per_frame, const std::string& format_type) {
   bool mp4 = format_type == "mp4";
   if (mp4 && !mp4_export_available())
-    throw ExportError(
-        "OpenCV is required for MP4 video export.\n"
-        "Install the OpenCV video libraries (libopencv-videoio-dev) and rebuild with -DCLICKORY_WITH_MP4=ON.");
+    throw ExportError(std::string(MP4_ENCODER_REQUIRED) + "\n" + MP4_INSTALL_HINT);
   fs::path folder = path_from_utf8(capture_dir);
-  fs::path output = folder / path_from_utf8(animation_file_name(export_name, mp4, export_timestamp(clock()->now())));
+  fs::path output = folder / path_from_utf8(animation_file_name(export_name, mp4,
+                                                                export_timestamp(clock()->now())));
   create_folder_for(folder, output);
   if (screenshots_data.empty()) throw ExportError("No screenshots to export");
   if (mp4)

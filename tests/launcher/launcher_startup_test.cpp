@@ -82,7 +82,7 @@ std::vector<std::string> loaded_libraries(pid_t pid, std::initializer_list<std::
 // (where the build loads them that way).
 void expect_no_export_libraries(pid_t pid) {
   if (!CLICKORY_LOADS_ON_FIRST_USE) return;
-  EXPECT_EQ(loaded_libraries(pid, {"libvips", "libcurl", "libopencv", "clickory_mp4"}),
+  EXPECT_EQ(loaded_libraries(pid, {"libvips", "libcurl", "libopenh264", "libavformat", "clickory_mp4"}),
             std::vector<std::string>{});
 }
 

@@ -100,7 +100,8 @@ def check_control(package, args):
     if args.modern:
         needed.append(("the modern front end's module", r"libqt6widgets6(t64)?", depends))
     if args.mp4:
-        needed.append(("the MP4 module", r"libopencv-videoio\d+(t64)?", depends))
+        needed.append(("the MP4 module's H.264 encoder", r"libopenh264-\d+", depends))
+        needed.append(("the MP4 module's muxer", r"libavformat\d+", depends))
     for what, pattern, declared in needed:
         names = [a[0] for item in relations(declared) for a in item]
         check(any(re.fullmatch(pattern, n) for n in names), "%s: %s declared" % (what, pattern))

@@ -1,5 +1,5 @@
 #pragma once
-// Uncompressed 24-bit BMP files, which every picture reader takes (libvips, OpenCV, WIC), for
+// Uncompressed 24-bit BMP files, which every picture reader takes (libvips, WIC), for
 // tests that must not depend on the reader they check.
 
 #include <cstdint>

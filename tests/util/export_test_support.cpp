@@ -50,7 +50,8 @@ void expect_pictures_fit_the_page(const nlohmann::json& document, std::int64_t w
 
 nlohmann::json probe_video(const std::filesystem::path& path) {
   std::string out = run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                                 "stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_frames:"
+                                 "stream=codec_name,profile,pix_fmt,color_range,color_space,color_primaries,color_transfer,"
+                                 "width,height,r_frame_rate,avg_frame_rate,nb_read_frames:"
                                  "frame=duration_time,pkt_duration_time",
                                  "-of", "json", host_path(path)});
   return nlohmann::json::parse(out);

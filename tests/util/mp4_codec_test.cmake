@@ -1,5 +1,5 @@
-# The MP4 encoder module's suite, wherever the module is built (OpenCV on Linux, FFmpeg on
-# Windows). The module is copied beside the suite, where the export looks for it first.
+# The MP4 encoder module's suite, wherever the module is built (OpenH264 and FFmpeg's muxer
+# on Linux and Windows). The module is copied beside the suite, where the export looks for it first.
 if(TARGET clickory_mp4)
   clickory_add_test(NAME mp4_codec_test LABEL unit WINDOWS
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/mp4_codec_test.cpp)
@@ -22,4 +22,16 @@ if(NOT WIN32)
     set_tests_properties(mp4_module_windows PROPERTIES
       ENVIRONMENT "CLICKORY_WINDOWS_PREFIX=${CLICKORY_WINDOWS_PREFIX}")
   endif()
+endif()
+if(NOT WIN32 AND TARGET clickory AND CLICKORY_MP4_ENABLED)
+  # The program's MP4s played by headless Chromium and read by ffprobe. Where the encoder is
+  # a module loaded on first use, the check also makes it unloadable and reads the failure.
+  set(encoder_module_arg)
+  if(TARGET clickory_mp4)
+    set(encoder_module_arg --encoder-loaded-on-use)
+  endif()
+  add_test(NAME mp4_browser_check
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/mp4_browser_check.py
+      --program $<TARGET_FILE:clickory> ${encoder_module_arg})
+  set_tests_properties(mp4_browser_check PROPERTIES LABELS unit TIMEOUT 600)
 endif()

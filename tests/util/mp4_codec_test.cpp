@@ -77,16 +77,18 @@ class Mp4CodecTest : public ::testing::Test {
          << '|' << fps << '\n';
   }
 
-  // Writes `pictures` as one video the way the export does and returns the frames added.
+  // Writes `pictures` as one video the way the export does, each next one read meanwhile,
+  // and returns the frames added.
   int write(const fs::path& path, const std::vector<std::string>& pictures, Size picture_size,
-            double fps) {
-    Size frame{picture_size.width & ~1, picture_size.height & ~1};
-    ClickoryMp4Writer* writer = codec_->open(utf8(path).c_str(), frame.width, frame.height, fps);
+            double seconds_per_frame) {
+    ClickoryMp4Writer* writer = codec_->open(utf8(path).c_str(), picture_size.width,
+                                             picture_size.height, seconds_per_frame);
     if (!writer) return -1;
     int added = 0;
-    for (const std::string& picture : pictures)
-      added +=
-          codec_->add_picture(writer, picture.c_str(), picture_size.width, picture_size.height);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const char* next = i + 1 < pictures.size() ? pictures[i + 1].c_str() : nullptr;
+      added += codec_->add_picture(writer, pictures[i].c_str(), next);
+    }
     codec_->close(writer);
     return added;
   }
@@ -102,23 +104,25 @@ struct VideoCase {
   const char* label;
   std::u8string file;
   std::vector<Size> pictures;  // the first gives the picture size
-  double fps;
+  double seconds_per_frame;
   Size frame;
   const char* fps_text;  // as ffprobe reports the average frame rate
 };
 
 TEST_F(Mp4CodecTest, EveryPictureBecomesAFrameOfTheEvenSize) {
   const VideoCase cases[] = {
-      {"even size", u8"even.mp4", {{64, 48}, {64, 48}, {64, 48}}, 2.0, {64, 48}, "2/1"},
-      {"odd size cut", u8"odd.mp4", {{65, 49}, {65, 49}}, 1.0, {64, 48}, "1/1"},
+      {"even size", u8"even.mp4", {{64, 48}, {64, 48}, {64, 48}}, 0.5, {64, 48}, "2/1"},
+      {"odd size padded", u8"odd.mp4", {{65, 49}, {65, 49}}, 1.0, {66, 50}, "1/1"},
       {"other sizes stretched",
        u8"stretched.mp4",
        {{64, 48}, {32, 20}, {100, 81}, {64, 48}},
-       0.5,
+       2.0,
        {64, 48},
        "1/2"},
       {"one frame", u8"single.mp4", {{34, 18}}, 1.0, {34, 18}, "1/1"},
-      {"name beyond ASCII", u8"Aufnahme_ä_日本語.mp4", {{40, 30}, {40, 30}}, 4.0, {40, 30}, "4/1"},
+      {"smaller than the encoder's least", u8"tiny.mp4", {{3, 5}, {3, 5}}, 1.0, {16, 16}, "1/1"},
+      {"name beyond ASCII", u8"Aufnahme_ä_日本語.mp4", {{40, 30}, {40, 30}}, 0.25, {40, 30}, "4/1"},
+      {"a tenth of a frame a second", u8"slow.mp4", {{32, 32}, {32, 32}}, 10.0, {32, 32}, "1/10"},
   };
   for (const VideoCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -135,7 +139,7 @@ TEST_F(Mp4CodecTest, EveryPictureBecomesAFrameOfTheEvenSize) {
     EXPECT_EQ(size.height, c.pictures[0].height);
     const fs::path path = video(fs::path(c.file));
     const int frames = static_cast<int>(pictures.size());
-    ASSERT_EQ(write(path, pictures, size, c.fps), frames);
+    ASSERT_EQ(write(path, pictures, size, c.seconds_per_frame), frames);
     EXPECT_EQ(codec_->frames_in_file(utf8(path).c_str()), frames);
     expect_for_reader(path, frames, c.frame, c.fps_text);
   }
@@ -165,17 +169,25 @@ TEST_F(Mp4CodecTest, UnreadablePicturesAddNothing) {
   const fs::path path = video("with_gaps.mp4");
   ClickoryMp4Writer* writer = codec_->open(utf8(path).c_str(), size.width, size.height, 1.0);
   ASSERT_NE(writer, nullptr);
-  EXPECT_EQ(codec_->add_picture(writer, good.c_str(), size.width, size.height), 1);
-  for (const std::string& bad : unreadable) {
+  // Each bad one read ahead while the one before is added, as the export does, and then
+  // once more without.
+  EXPECT_EQ(codec_->add_picture(writer, good.c_str(), unreadable[0].c_str()), 1);
+  for (size_t i = 0; i < std::size(unreadable); ++i) {
+    const std::string& bad = unreadable[i];
     Size untouched{-7, -7};
     EXPECT_EQ(codec_->picture_size(bad.c_str(), &untouched.width, &untouched.height), 0) << bad;
     EXPECT_EQ(untouched.width, -7) << bad;
-    EXPECT_EQ(codec_->add_picture(writer, bad.c_str(), size.width, size.height), 0) << bad;
+    const char* next = i + 1 < std::size(unreadable) ? unreadable[i + 1].c_str() : good.c_str();
+    EXPECT_EQ(codec_->add_picture(writer, bad.c_str(), next), 0) << bad;
   }
-  EXPECT_EQ(codec_->add_picture(writer, good.c_str(), size.width, size.height), 1);
+  EXPECT_EQ(codec_->add_picture(writer, good.c_str(), unreadable[0].c_str()), 1);
+  for (const std::string& bad : unreadable)
+    EXPECT_EQ(codec_->add_picture(writer, bad.c_str(), nullptr), 0) << bad;
+  // A picture read ahead but never asked for is dropped; the one asked for is read then.
+  EXPECT_EQ(codec_->add_picture(writer, good.c_str(), unreadable[1].c_str()), 1);
   codec_->close(writer);
-  EXPECT_EQ(codec_->frames_in_file(utf8(path).c_str()), 2);
-  expect_for_reader(path, 2, size, "1/1");
+  EXPECT_EQ(codec_->frames_in_file(utf8(path).c_str()), 3);
+  expect_for_reader(path, 3, size, "1/1");
 }
 
 TEST_F(Mp4CodecTest, UnwritablePlaceGivesNoWriter) {

@@ -23,6 +23,9 @@ import time
 import docx
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import mp4_readers  # noqa: E402
+
 FAILURES = []
 
 
@@ -173,6 +176,33 @@ def compare_exports(program, linux_program, work):
             check(lshape == wshape, "%s: read back alike, %s (Linux: %s)" % (name, wshape, lshape))
     leftovers = [f for f in os.listdir(os.path.join(work, "windows")) if ".tmp" in f or f.startswith(".")]
     check(not leftovers, "no partial files left behind (%s)" % leftovers)
+
+
+def windows_mp4_plays(work):
+    """The Windows program's MP4 of compare_exports, read on Linux as ffprobe and a browser
+    see it: H.264 tagged BT.709 limited range, one frame of two seconds per readable shot,
+    each showing its shot's colour in Chromium."""
+    video = os.path.join(work, "windows", "steps.mp4")
+    if not os.path.exists(video):
+        check(False, "mp4 in a browser: the Windows program wrote steps.mp4")
+        return
+    stream, durations = mp4_readers.probe(video)
+    want = {"codec_name": "h264", "profile": "High", "pix_fmt": "yuv420p", "color_range": "tv",
+            "color_space": "bt709", "width": 640, "height": 400, "nb_read_frames": "3"}
+    got = {key: stream.get(key) for key in want}
+    check(got == want, "mp4 in a browser: ffprobe reads %s%s" % (got, "" if got == want else " (wanted %s)" % want))
+    check(durations == [2.0] * 3, "mp4 in a browser: every frame lasts 2 s (%s)" % durations)
+    played = mp4_readers.play_in_chromium(video, [[320, 200]], [3.0, 5.0])
+    check("error" not in played and played.get("loadeddata"),
+          "mp4 in a browser: Chromium plays it (%s)" % played.get("error", "loadeddata fired"))
+    if "error" in played:
+        return
+    check([played["width"], played["height"]] == [640, 400],
+          "mp4 in a browser: Chromium decodes %dx%d" % (played["width"], played["height"]))
+    colours = [(200, 40, 40), (40, 160, 60), (30, 90, 200)]
+    seen = [frame[0] for frame in played["frames"]]
+    check(len(seen) == 3 and all(mp4_readers.colour_close(s, c, 10) for s, c in zip(seen, colours)),
+          "mp4 in a browser: the frames show %s (Chromium: %s)" % (colours, seen))
 
 
 def image_of_xwd(data):
@@ -638,6 +668,7 @@ def main():
     try:
         if os.path.exists(args.linux_program):
             compare_exports(args.program, args.linux_program, work)
+            windows_mp4_plays(work)
         else:
             check(False, "the Linux program %s is there to compare with" % args.linux_program)
         if args.installer:

@@ -20,8 +20,9 @@
 namespace clickory::modern {
 
 const char* const MP4_UNAVAILABLE_TIP =
-    "OpenCV is not installed. Build Clickory with the OpenCV video libraries "
-    "(libopencv-videoio-dev) and -DCLICKORY_WITH_MP4=ON to export MP4 videos.";
+    "The H.264 encoder (OpenH264) is not installed. Install OpenH264 and FFmpeg's libavformat "
+    "(libopenh264-7, libavformat59), or build Clickory with libopenh264-dev and "
+    "-DCLICKORY_WITH_MP4=ON to export MP4 videos.";
 
 namespace {
 
@@ -48,7 +49,8 @@ std::optional<Format> ask_format(QWidget* parent) {
   label->setFont(create_font("label"));
   layout->addWidget(label);
   add_option(layout, "GIF - Animated GIF (always available)")->setChecked(true);
-  QRadioButton* mp4 = add_option(layout, "MP4 - Video file (requires OpenCV)");
+  QRadioButton* mp4 = add_option(layout, mp4_available ? "MP4 - Video file (H.264)"
+                                                       : "MP4 - Video file (requires the H.264 encoder)");
   mp4->setEnabled(mp4_available);
   if (!mp4_available) mp4->setToolTip(MP4_UNAVAILABLE_TIP);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -238,7 +238,8 @@ TEST_F(ScreenActions, ExportButtonsCloseWithTheirRecordsAndMode) {
 }
 
 // Steps of the animation flow: choose the format, the duration and the file.
-ModalScript::Step choose_format(bool mp4, bool* mp4_enabled = nullptr, QString* mp4_tip = nullptr) {
+ModalScript::Step choose_format(bool mp4, bool* mp4_enabled = nullptr, QString* mp4_tip = nullptr,
+                                QString* mp4_text = nullptr) {
   return [=](QWidget* modal) {
     EXPECT_EQ(modal->windowTitle(), "Choose Export Format");
     auto options = modal->findChildren<QRadioButton*>();
@@ -246,6 +247,7 @@ ModalScript::Step choose_format(bool mp4, bool* mp4_enabled = nullptr, QString* 
     EXPECT_TRUE(options[0]->isChecked());
     if (mp4_enabled) *mp4_enabled = options[1]->isEnabled();
     if (mp4_tip) *mp4_tip = options[1]->toolTip();
+    if (mp4_text) *mp4_text = options[1]->text();
     if (mp4) click(options[1]);
     click(modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
   };
@@ -284,15 +286,16 @@ TEST_F(ScreenActions, AnimationOfTheMarkedCardsGoesWhereTheUserChose) {
   fs::path elsewhere = tmp / "elsewhere";
   fs::create_directories(elsewhere);
   BoxSeen seen;
-  QString suggested, tip;
+  QString suggested, tip, mp4_text;
   bool mp4_enabled = true;
   {
-    ModalScript script({choose_format(false, &mp4_enabled, &tip), choose_duration(0.5),
+    ModalScript script({choose_format(false, &mp4_enabled, &tip, &mp4_text), choose_duration(0.5),
                         choose_file(elsewhere / "clip.gif", &suggested), answer_box(QMessageBox::Ok, &seen)});
     press("🎬 Export as Animation");
   }
   EXPECT_EQ(mp4_enabled, util::mp4_export_available());
-  if (!mp4_enabled) EXPECT_TRUE(tip.startsWith("OpenCV is not installed."));
+  if (!mp4_enabled) EXPECT_TRUE(tip.startsWith("The H.264 encoder (OpenH264) is not installed."));
+  EXPECT_EQ(mp4_text, mp4_enabled ? "MP4 - Video file (H.264)" : "MP4 - Video file (requires the H.264 encoder)");
   EXPECT_TRUE(suggested.startsWith(QString::fromStdString((captures / "Clickory_Animation_").string())));
   EXPECT_TRUE(suggested.endsWith(".gif"));
   EXPECT_EQ(seen.title, "GIF Export Successful");
