@@ -590,6 +590,15 @@ void add_action_handlers(tk::Interpreter& tk, const MainWindow& w, const Service
   refresh_recording(*view);
 }
 
+// The chooser leaves out this program's windows; on X11 Tk does not say whose window it is.
+void claim_window_when_mapped(tk::Interpreter& tk) {
+  add_handler(tk, "_claim_window", [&tk](const tk::Args&) {
+    platform::current()->claim_window(std::stoull(tk.call({"winfo", "id", "."}), nullptr, 16));
+  });
+  // Children carry the toplevel's binding tag too; only the toplevel's own mapping counts.
+  tk.call({"bind", ".", "<Map>", "+if {\"%W\" eq \".\"} clickory__claim_window"});
+}
+
 void bind_mouse_wheel(tk::Interpreter& tk) {
   tk.call({"bind", "all", "<MouseWheel>", "clickory__on_mousewheel %D"});
   // X11 reports wheel notches as buttons 4 and 5.
@@ -686,6 +695,7 @@ MainWindow build_main_window(tk::Interpreter& tk, Services services) {
   add_action_handlers(tk, w, services);
   tracker::set_click_marker_enabled(tk.get_var(MARKER_VAR) == "1");
   bind_mouse_wheel(tk);
+  claim_window_when_mapped(tk);
   return w;
 }
 

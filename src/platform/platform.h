@@ -133,6 +133,11 @@ class Platform {
 
   // The id of this process (GetCurrentProcessId).
   virtual ProcessId own_process_id() = 0;
+  // Marks a window this program made (a toolkit's window id) as this process's, where the
+  // system does not tell by itself, so that get_window_process_id names this process: X11
+  // toolkits such as Tk leave _NET_WM_PID unset; Windows knows every window's process.
+  // Never raises.
+  virtual void claim_window(WindowHandle hwnd) { (void)hwnd; }
   // The window the user worked in before turning to this program: the foreground window
   // when it belongs to another process, else the topmost visible titled window of another
   // process (the systems raise a window that is activated); nothing when there is none.

@@ -60,6 +60,7 @@ class ForwardingPlatform : public platform::Platform {
     return real_->get_window_process_id(h);
   }
   platform::ProcessId own_process_id() override { return real_->own_process_id(); }
+  void claim_window(platform::WindowHandle h) override { real_->claim_window(h); }
   std::vector<platform::ProcessId> enum_processes() override { return real_->enum_processes(); }
   std::string get_process_image_path(platform::ProcessId p) override {
     return real_->get_process_image_path(p);
