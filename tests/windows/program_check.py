@@ -298,7 +298,7 @@ def pick_notepad(app, chooser, by):
         popdown = wait_for_window("popdown", 15)
         if popdown:
             px, py = origin_and_size(popdown[1])[:2]
-            click(px + 100, py + 22)  # the second entry: notepad, just below the classic window
+            click(px + 100, py + 6)  # the first entry: notepad (Clickory's own window is not offered)
         click(cx + 203, cy + 117)  # "Start Monitoring"
     return app.wait_for_line("[INFO] Monitoring window: '%s'" % NOTEPAD, 30)
 

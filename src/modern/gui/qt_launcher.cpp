@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizePolicy>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -425,7 +426,7 @@ QWidget* QtMainWindow::_create_action_buttons() {
 }
 
 QWidget* QtMainWindow::_create_recording_line() {
-  recording_label = new QLabel(this);
+  recording_label = new QLabel("Not recording", this);  // hidden; a text keeps its height
   recording_label->setObjectName("recording_line");
   recording_label->setAlignment(Qt::AlignCenter);
   recording_label->setFont(create_font("label"));
@@ -433,6 +434,11 @@ QWidget* QtMainWindow::_create_recording_line() {
       "QLabel#recording_line { color: #B91C1C; background-color: #FEE2E2; border: 1px solid "
       "#FCA5A5;"
       " border-radius: 4px; padding: 8px; font-weight: 600; }");
+  // Its room is kept while hidden: the window opens tall enough for it, so the line that
+  // comes with a recording never brings a scroll bar.
+  QSizePolicy policy = recording_label->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  recording_label->setSizePolicy(policy);
   recording_label->hide();
   recording_timer_ = new QTimer(this);
   recording_timer_->setInterval(500);
@@ -618,6 +624,8 @@ void QtMainWindow::_show_web_mode_running(bool running) {
 }
 
 void QtMainWindow::_preview_and_edit() {
+  // A session that got its window a moment ago may not have reached the window's loop yet.
+  _refresh_recording();
   if (!session_start_time_) {
     QMessageBox::warning(this, "No Monitoring Session",
                          "Please start Desktop Mode or Web Mode first to capture screenshots.\n\n"
