@@ -56,6 +56,7 @@ constexpr const char* START_WEB_MODE = "\xF0\x9F\x8C\x90  Start Web Mode";
 constexpr const char* STOP_DESKTOP_MODE = "\xE2\x96\xA0  Stop Desktop Mode";
 constexpr const char* STOP_WEB_MODE = "\xE2\x96\xA0  Stop Web Mode";
 constexpr int BUTTON_WIDTH = 20;
+constexpr int WINDOW_WIDTH = 950;
 
 Word font(int points, bool bold = false) {
   if (bold) return Word::list({"Segoe UI", std::to_string(points), "bold"});
@@ -129,7 +130,7 @@ bool on_windows(tk::Interpreter& tk) { return tk.call({"tk", "windowingsystem"})
 
 void setup_root(tk::Interpreter& tk) {
   tk.call({"wm", "title", ".", TITLE});
-  tk.call({"wm", "geometry", ".", "950x750"});
+  tk.call({"wm", "geometry", ".", std::to_string(WINDOW_WIDTH) + "x750"});
   tk.call({".", "configure", "-bg", BACKGROUND});
   tk.call({"wm", "resizable", ".", 0, 0});
 }
@@ -235,8 +236,10 @@ void build_scroll_area(tk::Interpreter& tk, MainWindow& w) {
            ".scrollbar set"});
   tk.call({"pack", ".canvas", "-side", "left", "-fill", "both", "-expand", 1});
   tk.call({"frame", w.content, "-bg", BACKGROUND});
-  tk.call({w.canvas, "create", "window", 0, 0, "-window", w.content, "-anchor", "n", "-tags",
-           CONTENT_ITEM});
+  // Centred from the first drawing on (the canvas fills the fixed-width window); later
+  // changes of size centre it again.
+  tk.call({w.canvas, "create", "window", WINDOW_WIDTH / 2, 0, "-window", w.content, "-anchor", "n",
+           "-tags", CONTENT_ITEM});
   tk.create_command("clickory__fit_scroll_area", [&tk, w](const tk::Args&) {
     fit_scroll_area(tk, w);
     return std::string();
