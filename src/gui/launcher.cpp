@@ -629,7 +629,9 @@ std::string darken_color(const std::string& hex_color) {
 
 std::string report_folder_hint() {
   auto home = platform::home_directory();
-  if (!home) return "Default: Documents\\Clickory\\Reports";
+  // In the running system's own path form, also without a home folder.
+  if (!home)
+    return "Default: " + (fs::path("Documents") / "Clickory" / "Reports").make_preferred().string();
   return "Default: " + (*home / "Documents" / "Clickory" / "Reports").make_preferred().string();
 }
 
