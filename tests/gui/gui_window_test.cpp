@@ -327,10 +327,10 @@ TEST_F(MainWindowTest, DesktopModeStartsRecordsStopsAndStartsAgain) {
 
   // Shots are told from their own threads; the line follows through the window's loop.
   std::thread([&] {
-    for (int i = 0; i < 3; ++i) desktop_.shot();
+    for (int i = 0; i < 10000; ++i) desktop_.shot();
   }).join();
   EXPECT_TRUE(pump_until([&] {
-    return line() == "Recording 'Untitled - Notepad' \xC2\xB7 3 shots";
+    return line() == "Recording 'Untitled - Notepad' \xC2\xB7 10000 shots";
   })) << line();
 
   call({button, "invoke"});
