@@ -282,12 +282,16 @@ WebModeStatus web_mode_status() {
       if (auto m = w.lock(); m && !m->stop_requested()) running.push_back(m);
   }
   WebModeStatus status;
+  const std::uint64_t saved = web_shots_saved();
+  std::uint64_t first = saved;
   for (auto& m : running) {
     status.running = true;
     status.driver_seen = status.driver_seen || m->driver_seen();
     status.windows += static_cast<int>(m->watchers().size());
-    status.shots += web_shots_saved() - m->shots_before();
+    first = std::min(first, m->shots_before());
   }
+  // The shots are counted for the process: since the earliest of the running modes started.
+  status.shots = saved - first;
   return status;
 }
 
