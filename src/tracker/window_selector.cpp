@@ -68,6 +68,7 @@ constexpr int CHOOSER_HEIGHT = 150;
 
 constexpr const char* kSelectCommand = "::clickory::chooser::select";
 constexpr const char* kDestroyedCommand = "::clickory::chooser::destroyed";
+constexpr const char* kClaimCommand = "::clickory::chooser::claim";
 
 ChooserWidgets widgets_of(int id) {
   std::string w = ".chooser" + std::to_string(id);
@@ -160,6 +161,17 @@ void register_commands(tk::Interpreter& tk) {
     on_destroyed(parse_id(args), args.size() > 1 ? args[1] : std::string());
     return std::string();
   });
+  // A chooser is this program's window too: another chooser does not offer it.
+  tk.create_command(kClaimCommand, [&tk](const tk::Args& args) {
+    if (args.empty()) return std::string();
+    try {
+      platform::current()->claim_window(
+          std::stoull(tk.call({"winfo", "id", args[0]}), nullptr, 16));
+    } catch (const std::exception&) {
+      // Gone already: nothing to claim.
+    }
+    return std::string();
+  });
   static std::once_flag once;
   std::call_once(once, [] { tk::add_tk_thread_end_handler(release_choosers_of_this_thread); });
 }
@@ -173,6 +185,8 @@ void build_chooser(tk::Interpreter& tk, int id, const Chooser& chooser) {
   tk.call({"wm", "title", w.window, "Select Target Window"});
   tk.call({"wm", "geometry", w.window, chooser.geometry.value_or(CHOOSER_SIZE)});
   tk.call({"wm", "resizable", w.window, 0, 0});
+  tk.call({"bind", w.window, "<Map>",
+           "if {\"%W\" eq \"" + w.window + "\"} {" + kClaimCommand + " " + w.window + "}"});
   // Tk falls back to the closest installed family where Arial is missing.
   tk.call({"label", w.label, "-text", "Choose a window to monitor:", "-font",
            tk::Word::list({"Arial", "12"})});

@@ -190,6 +190,26 @@ TEST_F(X11DesktopMode, ClicksInTheChosenWindowGiveShotsUntilTheNextSessionTakesO
   EXPECT_EQ(png_files(), first_presses + second_presses);
 }
 
+TEST_F(X11DesktopMode, AnOpenChooserIsNotOfferedByTheNextOne) {
+  TestWindow editor({.title = "Editor", .pid = kOtherProgram});
+  auto answer = std::async(std::launch::async, [] { return select_window_gui(); });
+  auto w = driver.wait_for_chooser();
+  ASSERT_TRUE(eventually([&] { return driver.tk({"winfo", "viewable", w.window}) == "1"; }));
+  auto titles = [] {
+    std::vector<std::string> listed;
+    for (auto& [hwnd, title] : list_open_windows()) listed.push_back(title);
+    return listed;
+  };
+  EXPECT_TRUE(eventually([&] {
+    auto listed = titles();
+    return std::find(listed.begin(), listed.end(), "Select Target Window") == listed.end();
+  })) << "the open chooser is this program's window";
+  auto listed = titles();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Editor"), listed.end());
+  driver.close(w);
+  EXPECT_EQ(answer.get(), std::nullopt);
+}
+
 TEST_F(X11DesktopMode, ChooserScreenshot) {
   TestWindow a({.title = "Report draft - Editor",
                 .x = 30,
