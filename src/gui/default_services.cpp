@@ -31,8 +31,15 @@ void export_summary(const std::string& capture_dir, const std::optional<std::str
 }  // namespace
 
 Services default_services() {
-  return Services{choose_folder, choose_report_path, modes::start_desktop_mode, web::start_web_mode,
-                  export_summary};
+  return Services{.choose_folder = choose_folder,
+                  .choose_report_path = choose_report_path,
+                  .desktop_mode = modes::start_desktop_mode_for,
+                  .web_mode = web::start_web_mode,
+                  .stop_desktop_mode = modes::stop_desktop_mode,
+                  .stop_web_modes = web::stop_all_web_modes,
+                  .desktop_mode_status = modes::desktop_mode_status,
+                  .web_mode_status = web::web_mode_status,
+                  .export_summary = export_summary};
 }
 
 }  // namespace clickory::gui

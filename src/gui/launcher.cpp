@@ -1,9 +1,11 @@
 #include "gui/launcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -11,13 +13,17 @@
 
 #include "common/base64.h"
 #include "common/console.h"
-#include "platform/process_exit.h"
+#include "common/utf8_path.h"
 #include "gui/ico_file.h"
 #include "gui/pictograms.h"
 #include "launcher/product.h"
 #include "launcher/resources.h"
+#include "modes/recording_line.h"
 #include "platform/app_identity.h"
+#include "platform/process_exit.h"
 #include "platform/user_folders.h"
+#include "tk/mailbox.h"
+#include "tracker/capture_folder.h"
 #include "tracker/screenshot.h"
 #include "util/message_boxes.h"
 
@@ -43,6 +49,14 @@ using launcher::APP_USER_MODEL_ID;
 constexpr const char* MODE_VAR = "::clickory_screenshot_mode";
 constexpr const char* MARKER_VAR = "::clickory_click_marker";
 constexpr const char* FOLDER_VAR = "::clickory_capture_dir";
+
+constexpr const char* START_DESKTOP_MODE = "\xF0\x9F\x96\xA5\xEF\xB8\x8F  Start Desktop Mode";
+constexpr const char* START_WEB_MODE = "\xF0\x9F\x8C\x90  Start Web Mode";
+// U+25A0: Tk's fonts on every system have the black square, unlike the stop pictogram.
+constexpr const char* STOP_DESKTOP_MODE = "\xE2\x96\xA0  Stop Desktop Mode";
+constexpr const char* STOP_WEB_MODE = "\xE2\x96\xA0  Stop Web Mode";
+constexpr int BUTTON_WIDTH = 20;
+constexpr int WINDOW_WIDTH = 950;
 
 Word font(int points, bool bold = false) {
   if (bold) return Word::list({"Segoe UI", std::to_string(points), "bold"});
@@ -116,7 +130,7 @@ bool on_windows(tk::Interpreter& tk) { return tk.call({"tk", "windowingsystem"})
 
 void setup_root(tk::Interpreter& tk) {
   tk.call({"wm", "title", ".", TITLE});
-  tk.call({"wm", "geometry", ".", "950x750"});
+  tk.call({"wm", "geometry", ".", std::to_string(WINDOW_WIDTH) + "x750"});
   tk.call({".", "configure", "-bg", BACKGROUND});
   tk.call({"wm", "resizable", ".", 0, 0});
 }
@@ -165,6 +179,21 @@ void set_native_window_icons(tk::Interpreter& tk) {
   }
 }
 
+// The button's text, its leading pictogram drawn as an image where there is one.
+void set_button_text(tk::Interpreter& tk, const std::string& button, const std::string& text,
+                     int width = BUTTON_WIDTH) {
+  if (auto split = split_pictogram(text)) {
+    if (auto image = pictogram_image(tk, split->key)) {
+      // With an image Tk counts -width in pixels; keep the width of `width` characters.
+      int zero = std::stoi(tk.call({"font", "measure", tk.call({button, "cget", "-font"}), "0"}));
+      tk.call({button, "configure", "-text", split->rest, "-image", *image, "-compound", "left",
+               "-width", width * zero});
+      return;
+    }
+  }
+  tk.call({button, "configure", "-text", text, "-image", "", "-compound", "none", "-width", width});
+}
+
 void build_header(tk::Interpreter& tk) {
   tk.call({"frame", ".header", "-bg", PRIMARY, "-height", 85});
   tk.call({"pack", "propagate", ".header", 0});
@@ -179,18 +208,44 @@ void build_header(tk::Interpreter& tk) {
   tk.call({"pack", ".header.inner.subtitle", "-pady", pair(2, 0)});
 }
 
+constexpr const char* SCROLLBAR = ".scrollbar";
+constexpr const char* CONTENT_ITEM = "content";
+
+// The content column stands centred in the canvas; the scroll bar shows only while the
+// content is taller than the canvas (system fonts larger than those the layout was drawn for).
+void fit_scroll_area(tk::Interpreter& tk, const MainWindow& w) {
+  int canvas_width = std::stoi(tk.call({"winfo", "width", w.canvas}));
+  int canvas_height = std::stoi(tk.call({"winfo", "height", w.canvas}));
+  if (canvas_width <= 1) return;  // not laid out yet
+  tk.call({w.canvas, "coords", CONTENT_ITEM, canvas_width / 2, 0});
+  tk.call({w.canvas, "configure", "-scrollregion", tk.call({w.canvas, "bbox", "all"})});
+  bool needed = std::stoi(tk.call({"winfo", "reqheight", w.content})) > canvas_height;
+  bool shown = tk.call({"winfo", "manager", SCROLLBAR}) == "pack";
+  if (needed && !shown)
+    tk.call({"pack", SCROLLBAR, "-side", "right", "-fill", "y", "-before", w.canvas});
+  if (!needed && shown) tk.call({"pack", "forget", SCROLLBAR});
+  if (!needed) tk.call({w.canvas, "yview", "moveto", 0});
+}
+
 // The canvas scrolls the content frame, which keeps its own requested width.
 void build_scroll_area(tk::Interpreter& tk, MainWindow& w) {
   w.canvas = ".canvas";
   w.content = ".canvas.content";
-  tk.call({"ttk::scrollbar", ".scrollbar", "-orient", "vertical", "-command", ".canvas yview"});
+  tk.call({"ttk::scrollbar", SCROLLBAR, "-orient", "vertical", "-command", ".canvas yview"});
   tk.call({"canvas", ".canvas", "-bg", BACKGROUND, "-highlightthickness", 0, "-yscrollcommand",
            ".scrollbar set"});
-  tk.call({"pack", ".scrollbar", "-side", "right", "-fill", "y"});
   tk.call({"pack", ".canvas", "-side", "left", "-fill", "both", "-expand", 1});
   tk.call({"frame", w.content, "-bg", BACKGROUND});
-  tk.call({w.canvas, "create", "window", 0, 0, "-window", w.content, "-anchor", "nw"});
-  tk.call({"bind", w.content, "<Configure>", ".canvas configure -scrollregion [.canvas bbox all]"});
+  // Centred from the first drawing on (the canvas fills the fixed-width window); later
+  // changes of size centre it again.
+  tk.call({w.canvas, "create", "window", WINDOW_WIDTH / 2, 0, "-window", w.content, "-anchor", "n",
+           "-tags", CONTENT_ITEM});
+  tk.create_command("clickory__fit_scroll_area", [&tk, w](const tk::Args&) {
+    fit_scroll_area(tk, w);
+    return std::string();
+  });
+  tk.call({"bind", w.content, "<Configure>", "clickory__fit_scroll_area"});
+  tk.call({"bind", w.canvas, "<Configure>", "clickory__fit_scroll_area"});
 }
 
 void card_title(tk::Interpreter& tk, const std::string& card, const std::string& text) {
@@ -228,16 +283,8 @@ void build_mode_card(tk::Interpreter& tk, MainWindow& w) {
     tk.call({"frame", row, "-bg", CARD});
     tk.call({"pack", row, "-fill", "x", "-padx", 20, "-pady", 3});
     w.mode_radios[i] = row + ".radio";
-    tk.call({"radiobutton",
-             w.mode_radios[i],
-             "-text",
-             m.text,
-             "-variable",
-             MODE_VAR,
-             "-value",
-             m.value,
-             "-command",
-             command_script(tk, {"clickory_on_mode", m.value})});
+    tk.call({"radiobutton", w.mode_radios[i], "-text", m.text, "-variable", MODE_VAR, "-value",
+             m.value, "-command", command_script(tk, {"clickory_on_mode", m.value})});
     apply_indicator_look(tk, w.mode_radios[i]);
     tk.call({"pack", w.mode_radios[i], "-side", "left"});
     std::string description = std::string("  \xE2\x80\x94  ") + m.description;  // em dash
@@ -247,18 +294,9 @@ void build_mode_card(tk::Interpreter& tk, MainWindow& w) {
   }
   w.marker_check = child_path(card, "marker");
   tk.set_var(MARKER_VAR, "1");
-  tk.call({"checkbutton",
-           w.marker_check,
-           "-text",
-           "Show red click marker on mouse clicks (Desktop mode)",
-           "-variable",
-           MARKER_VAR,
-           "-onvalue",
-           1,
-           "-offvalue",
-           0,
-           "-command",
-           "clickory_on_toggle_marker"});
+  tk.call({"checkbutton", w.marker_check, "-text",
+           "Show red click marker on mouse clicks (Desktop mode)", "-variable", MARKER_VAR,
+           "-onvalue", 1, "-offvalue", 0, "-command", "clickory_on_toggle_marker"});
   apply_indicator_look(tk, w.marker_check);
   tk.call({"pack", w.marker_check, "-anchor", "w", "-padx", 20, "-pady", pair(3, 12)});
 }
@@ -318,8 +356,8 @@ void build_actions_card(tk::Interpreter& tk, MainWindow& w) {
     const char* command;
   };
   const Action actions[] = {
-      {"\xF0\x9F\x96\xA5\xEF\xB8\x8F  Start Desktop Mode", PRIMARY, "clickory_launch_desktop_mode"},
-      {"\xF0\x9F\x8C\x90  Start Web Mode", PRIMARY, "clickory_launch_web_mode"},
+      {START_DESKTOP_MODE, PRIMARY, "clickory_launch_desktop_mode"},
+      {START_WEB_MODE, PRIMARY, "clickory_launch_web_mode"},
       {"\xF0\x9F\x93\x84  Export Report", SUCCESS, "clickory_on_export"},
   };
   for (size_t i = 0; i < std::size(actions); ++i) {
@@ -328,6 +366,18 @@ void build_actions_card(tk::Interpreter& tk, MainWindow& w) {
     tk.call({"pack", w.action_buttons[i], "-side", "left", "-padx",
              pair(0, i + 1 < std::size(actions) ? 10 : 0)});
   }
+  // Packed below the buttons only while a mode records.
+  w.recording_label = child_path(card, "recording");
+  tk.call({"label",    w.recording_label,
+           "-text",    "",
+           "-font",    font(10, true),
+           "-fg",      "#B91C1C",
+           "-bg",      "#FEE2E2",
+           "-relief",  "solid",
+           "-bd",      1,
+           "-padx",    10,
+           "-pady",    6,
+           "-justify", "center"});
 }
 
 void build_footer(tk::Interpreter& tk, MainWindow& w) {
@@ -340,6 +390,26 @@ void build_footer(tk::Interpreter& tk, MainWindow& w) {
   tk.call({"pack", w.footer_label, "-pady", 10});
 }
 
+// Shows an error box worded for the user and prints its one console line.
+void show_error(const std::string& title, const std::string& text, const std::string& line) {
+  console::line("[ERROR] " + line);
+  util::show_message_box(util::BoxKind::error, title, text);
+}
+
+// The folder the field names, created and checked for writing; nothing, after a box that says
+// which folder and why, when shots cannot be saved there.
+std::optional<std::string> usable_capture_folder(tk::Interpreter& tk, const std::string& title,
+                                                 const std::string& what) {
+  const fs::path folder = tracker::capture_folder_from_field(tk.get_var(FOLDER_VAR));
+  try {
+    tracker::make_capture_folder_ready(folder);
+  } catch (const tracker::CaptureFolderError& e) {
+    show_error(title, e.what(), "Cannot " + what + ": the capture folder " + e.summary());
+    return std::nullopt;
+  }
+  return utf8_of(folder);
+}
+
 void add_settings_handlers(tk::Interpreter& tk, const MainWindow& w, const Services& services) {
   add_handler(tk, "on_mode",
               [](const tk::Args& args) { tracker::set_screenshot_mode(args.at(0)); });
@@ -350,7 +420,8 @@ void add_settings_handlers(tk::Interpreter& tk, const MainWindow& w, const Servi
     auto folder = choose(tk);
     if (!folder || folder->empty()) return;
     tk.set_var(FOLDER_VAR, *folder);
-    tracker::set_capture_directory(*folder);
+    if (auto ready = usable_capture_folder(tk, "Cannot Use Folder", "use the chosen folder"))
+      tracker::set_capture_directory(*ready);
   });
   add_handler(tk, "browse_report_path",
               [&tk, entry = w.report_entry, choose = services.choose_report_path](const tk::Args&) {
@@ -361,40 +432,174 @@ void add_settings_handlers(tk::Interpreter& tk, const MainWindow& w, const Servi
               });
 }
 
-// The capture folder from the field, made ready for use; nothing, after a box that names the
-// folder and what is wrong with it, when it cannot be made or is no folder.
-std::optional<std::string> usable_capture_folder(tk::Interpreter& tk, const std::string& title) {
-  std::string folder = trim(tk.get_var(FOLDER_VAR));
-  try {
-    tracker::set_capture_directory(folder);
-  } catch (const std::exception& e) {
-    util::show_message_box(util::BoxKind::error, title,
-                           "The capture directory cannot be used:\n" + folder + "\n\n" + e.what());
-    return std::nullopt;
+// What the window shows of the running modes, and how capture threads ask it to look again:
+// they post to the window's own event loop and never touch a widget themselves.
+struct RecordingView {
+  RecordingView(tk::Interpreter& tk, MainWindow w, Services services)
+      : tk(tk), w(std::move(w)), services(std::move(services)), mailbox(tk) {}
+
+  tk::Interpreter& tk;
+  const MainWindow w;
+  const Services services;
+  tk::Mailbox mailbox;
+  modes::RecordingState shown;
+  bool shown_once = false;
+  bool web_running = false;  // a web mode started here runs
+  int web_run = 0;           // the latest start; an older, stopped run that ends later owns nothing
+  bool beat_due = false;
+  // Set while a refresh is on its way, so that a burst of shots posts one.
+  std::shared_ptr<std::atomic<bool>> pending = std::make_shared<std::atomic<bool>>(false);
+};
+
+void refresh_recording(RecordingView& v);
+
+// Callable from any thread; runs refresh_recording on the window's thread, at most one queued.
+std::function<void()> refresh_poster(const std::shared_ptr<RecordingView>& view) {
+  return [post = view->mailbox.poster(), pending = view->pending,
+          weak = std::weak_ptr<RecordingView>(view)] {
+    if (pending->exchange(true)) return;
+    post([pending, weak] {
+      pending->store(false);
+      if (auto v = weak.lock()) refresh_recording(*v);
+    });
+  };
+}
+
+void refresh_recording(RecordingView& v) {
+  modes::RecordingState state;
+  if (v.services.desktop_mode_status) {
+    modes::DesktopModeStatus desktop = v.services.desktop_mode_status();
+    state.desktop = desktop.running;
+    state.desktop_title = desktop.title;
+    state.desktop_shots = static_cast<std::uint64_t>(desktop.shots);
   }
-  return folder;
+  if (v.web_running) {
+    state.web = true;
+    if (v.services.web_mode_status) {
+      web::WebModeStatus web = v.services.web_mode_status();
+      state.web_driver_seen = web.driver_seen;
+      state.web_windows = web.windows;
+      state.web_shots = web.shots;
+    }
+  }
+  // Web mode tells nothing by itself: while anything records, the line is read on a beat too.
+  if (state.recording() && !v.beat_due) {
+    v.beat_due = true;
+    v.tk.call({"after", 500, "clickory__recording_beat"});
+  }
+  if (v.shown_once && state == v.shown) return;
+  v.shown_once = true;
+  v.shown = state;
+  set_button_text(v.tk, v.w.action_buttons[0],
+                  state.desktop ? STOP_DESKTOP_MODE : START_DESKTOP_MODE);
+  set_button_text(v.tk, v.w.action_buttons[1], state.web ? STOP_WEB_MODE : START_WEB_MODE);
+  v.tk.call({v.w.recording_label, "configure", "-text", modes::recording_line(state)});
+  const bool packed = v.tk.call({"winfo", "manager", v.w.recording_label}) == "pack";
+  if (state.recording() && !packed)
+    v.tk.call({"pack", v.w.recording_label, "-fill", "x", "-padx", 20, "-pady", pair(0, 12)});
+  if (!state.recording() && packed) v.tk.call({"pack", "forget", v.w.recording_label});
+  v.tk.call({"wm", "title", ".", modes::recording_title(TITLE, state.recording())});
+}
+
+// The main window's frame on the screen, for the chooser to open over it.
+std::optional<platform::Rect> window_frame(tk::Interpreter& tk) {
+  try {
+    auto number = [&](const char* what) { return std::stoi(tk.call({"winfo", what, "."})); };
+    int x = number("rootx"), y = number("rooty");
+    return platform::Rect{x, y, x + number("width"), y + number("height")};
+  } catch (const std::exception&) {
+    return std::nullopt;  // the chooser opens where the system puts it
+  }
+}
+
+void launch_desktop_mode(const std::shared_ptr<RecordingView>& view) {
+  RecordingView& v = *view;
+  if (v.shown.desktop && v.services.stop_desktop_mode) {
+    v.services.stop_desktop_mode();
+    refresh_recording(v);
+    return;
+  }
+  auto folder = usable_capture_folder(v.tk, "Cannot Start", "start desktop mode");
+  if (!folder) return;
+  modes::DesktopModeRequest request{*folder, window_frame(v.tk), refresh_poster(view)};
+  start_detached("Desktop mode", [mode = v.services.desktop_mode, request] { mode(request); });
+}
+
+void launch_web_mode(const std::shared_ptr<RecordingView>& view) {
+  RecordingView& v = *view;
+  if (v.web_running) {
+    if (v.services.stop_web_modes) v.services.stop_web_modes();
+    v.web_running = false;
+    console::line("[WEB] Web mode stopped from the main window");
+    refresh_recording(v);
+    return;
+  }
+  auto folder = usable_capture_folder(v.tk, "Cannot Start", "start web mode");
+  if (!folder) return;
+  tracker::set_capture_directory(*folder);
+  const int run = ++v.web_run;
+  v.web_running = true;
+  refresh_recording(v);
+  auto post = v.mailbox.poster();
+  std::weak_ptr<RecordingView> weak = view;
+  start_detached("Web mode", [mode = v.services.web_mode, post, weak, run] {
+    // Told however the run ends, also when it failed.
+    struct Ended {
+      tk::Mailbox::Post post;
+      std::weak_ptr<RecordingView> weak;
+      int run;
+      ~Ended() {
+        post([weak = weak, run = run] {
+          auto v = weak.lock();
+          if (!v) return;
+          if (run == v->web_run) v->web_running = false;
+          refresh_recording(*v);
+        });
+      }
+    } ended{post, weak, run};
+    mode();
+  });
 }
 
 void add_action_handlers(tk::Interpreter& tk, const MainWindow& w, const Services& services) {
-  add_handler(tk, "launch_desktop_mode", [&tk, mode = services.desktop_mode](const tk::Args&) {
-    if (usable_capture_folder(tk, "Cannot Start")) start_detached("Desktop mode", mode);
+  auto view = std::make_shared<RecordingView>(tk, w, services);
+  add_handler(tk, "launch_desktop_mode", [view](const tk::Args&) { launch_desktop_mode(view); });
+  add_handler(tk, "launch_web_mode", [view](const tk::Args&) { launch_web_mode(view); });
+  add_handler(tk, "_recording_beat", [view](const tk::Args&) {
+    view->beat_due = false;
+    refresh_recording(*view);
   });
-  add_handler(tk, "launch_web_mode", [&tk, mode = services.web_mode](const tk::Args&) {
-    if (usable_capture_folder(tk, "Cannot Start")) start_detached("Web mode", mode);
-  });
+  add_handler(tk, "_refresh_recording", [view](const tk::Args&) { refresh_recording(*view); });
   add_handler(tk, "on_export",
               [&tk, entry = w.report_entry, exporter = services.export_summary](const tk::Args&) {
-                auto folder = usable_capture_folder(tk, "Export Error");
+                auto folder = usable_capture_folder(tk, "Export Error", "export the report");
                 if (!folder) return;
                 std::string report = trim(tk.call({entry, "get"}));
-                exporter(folder->empty() ? "captures" : *folder,
-                         report.empty() ? std::nullopt : std::optional<std::string>(report));
+                try {
+                  exporter(*folder,
+                           report.empty() ? std::nullopt : std::optional<std::string>(report));
+                } catch (const std::exception& e) {
+                  show_error("Export Failed",
+                             "The report was not written.\n\nThe screenshots of\n" + *folder +
+                                 "\ncould not be put into a report.\n\n(" + e.what() + ")",
+                             "Report not written: " + std::string(e.what()));
+                }
               });
   add_handler(tk, "_on_mousewheel", [&tk, canvas = w.canvas](const tk::Args& args) {
     // Whole notches only: a smaller delta (a fine-grained wheel) does not scroll.
     int units = static_cast<int>(-(std::stoi(args.at(0)) / 120.0));
     if (units != 0) tk.call({canvas, "yview", "scroll", units, "units"});
   });
+  refresh_recording(*view);
+}
+
+// The chooser leaves out this program's windows; on X11 Tk does not say whose window it is.
+void claim_window_when_mapped(tk::Interpreter& tk) {
+  add_handler(tk, "_claim_window", [&tk](const tk::Args&) {
+    platform::current()->claim_window(std::stoull(tk.call({"winfo", "id", "."}), nullptr, 16));
+  });
+  // Children carry the toplevel's binding tag too; only the toplevel's own mapping counts.
+  tk.call({"bind", ".", "<Map>", "+if {\"%W\" eq \".\"} clickory__claim_window"});
 }
 
 void bind_mouse_wheel(tk::Interpreter& tk) {
@@ -424,7 +629,9 @@ std::string darken_color(const std::string& hex_color) {
 
 std::string report_folder_hint() {
   auto home = platform::home_directory();
-  if (!home) return "Default: Documents\\Clickory\\Reports";
+  // In the running system's own path form, also without a home folder.
+  if (!home)
+    return "Default: " + (fs::path("Documents") / "Clickory" / "Reports").make_preferred().string();
   return "Default: " + (*home / "Documents" / "Clickory" / "Reports").make_preferred().string();
 }
 
@@ -472,14 +679,7 @@ std::string create_modern_button(tk::Interpreter& tk, const std::string& parent,
            bg,
            "-activeforeground",
            fg});
-  if (auto split = split_pictogram(text)) {
-    if (auto image = pictogram_image(tk, split->key)) {
-      // With an image Tk counts -width in pixels; keep the width of `width` characters.
-      int zero = std::stoi(tk.call({"font", "measure", font_word, "0"}));
-      tk.call({button, "configure", "-text", split->rest, "-image", *image, "-compound", "left",
-               "-width", width * zero});
-    }
-  }
+  set_button_text(tk, button, text, width);
   tk.call({"bind", button, "<Enter>",
            command_script(tk, {button, "configure", "-bg", darken_color(bg)})});
   tk.call({"bind", button, "<Leave>", command_script(tk, {button, "configure", "-bg", bg})});
@@ -500,6 +700,7 @@ MainWindow build_main_window(tk::Interpreter& tk, Services services) {
   add_action_handlers(tk, w, services);
   tracker::set_click_marker_enabled(tk.get_var(MARKER_VAR) == "1");
   bind_mouse_wheel(tk);
+  claim_window_when_mapped(tk);
   return w;
 }
 

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "modes/desktop_mode.h"
 #include "tk/interpreter.h"
+#include "web/web_mode.h"
 
 namespace clickory::gui {
 
@@ -19,8 +21,14 @@ struct Services {
   // The save-file dialog for the report; nothing when cancelled.
   std::function<std::optional<std::string>(tk::Interpreter&)> choose_report_path;
   // Run on a new detached thread for each press of a Start button.
-  std::function<void()> desktop_mode;
+  std::function<void(const modes::DesktopModeRequest&)> desktop_mode;
   std::function<void()> web_mode;
+  // Stop the listening desktop session and every web mode.
+  std::function<bool()> stop_desktop_mode;
+  std::function<void()> stop_web_modes;
+  // What runs now, read on the window's thread for the recording line.
+  std::function<modes::DesktopModeStatus()> desktop_mode_status;
+  std::function<web::WebModeStatus()> web_mode_status;
   // The session summary of `capture_dir` under `export_name` (absent: time-stamped name).
   std::function<void(const std::string& capture_dir, const std::optional<std::string>& export_name)>
       export_summary;
@@ -36,6 +44,8 @@ struct MainWindow {
   std::string folder_entry, folder_browse;
   std::string report_hint, report_entry, report_browse;
   std::array<std::string, 3> action_buttons;  // desktop, web, export
+  // "Recording 'Untitled - Notepad' · 12 shots" while a mode runs, "Not recording" otherwise.
+  std::string recording_label;
   std::string footer_label;
 };
 

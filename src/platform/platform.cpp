@@ -26,7 +26,32 @@ std::shared_ptr<Platform> choose_backend() {
   return make_native_platform();
 }
 
+bool another_process(Platform& p, WindowHandle hwnd) {
+  auto pid = p.get_window_process_id(hwnd);
+  return !pid || *pid != p.own_process_id();
+}
+
 }  // namespace
+
+std::optional<WindowHandle> Platform::previously_active_window() {
+  try {
+    if (auto foreground = get_foreground_window();
+        foreground && another_process(*this, *foreground))
+      return foreground;
+  } catch (const PlatformError&) {
+    // The z-order below answers as well.
+  }
+  try {
+    for (WindowHandle hwnd : enum_windows()) {
+      if (!is_window_visible(hwnd) || is_tool_window(hwnd) || get_window_text(hwnd).empty())
+        continue;
+      if (another_process(*this, hwnd)) return hwnd;
+    }
+  } catch (const PlatformError&) {
+    // Without an answer nothing is preselected.
+  }
+  return std::nullopt;
+}
 
 std::shared_ptr<Platform> current() {
   Slot& s = slot();

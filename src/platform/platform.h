@@ -46,7 +46,7 @@ class PlatformError : public std::runtime_error {
 };
 
 struct MouseEvent {
-  int x = 0;             // virtual-screen position of the pointer
+  int x = 0;  // virtual-screen position of the pointer
   int y = 0;
   std::string button;    // "Button.left", "Button.right", "Button.middle", "Button.x1", ...
   bool pressed = false;  // false for a release
@@ -131,6 +131,18 @@ class Platform {
   // The owning process (GetWindowThreadProcessId), or nothing when unknown.
   virtual std::optional<ProcessId> get_window_process_id(WindowHandle hwnd) = 0;
 
+  // The id of this process (GetCurrentProcessId).
+  virtual ProcessId own_process_id() = 0;
+  // Marks a window this program made (a toolkit's window id) as this process's, where the
+  // system does not tell by itself, so that get_window_process_id names this process: X11
+  // toolkits such as Tk leave _NET_WM_PID unset; Windows knows every window's process.
+  // Never raises.
+  virtual void claim_window(WindowHandle hwnd) { (void)hwnd; }
+  // The window the user worked in before turning to this program: the foreground window
+  // when it belongs to another process, else the topmost visible titled window of another
+  // process (the systems raise a window that is activated); nothing when there is none.
+  // Never raises.
+  virtual std::optional<WindowHandle> previously_active_window();
   // Ids of all running processes (EnumProcesses); empty when listing fails.
   virtual std::vector<ProcessId> enum_processes() = 0;
   // Full path of the process's main executable, or empty text when it cannot be read.
@@ -164,8 +176,8 @@ class Platform {
   // within `timeout`; nothing when nothing is known (no accessibility service, a program
   // that offers none, no answer in time, the window gone). Never raises and never waits
   // much longer than `timeout`, whatever the program under the point does.
-  virtual std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,
-                                                                  std::chrono::milliseconds timeout) {
+  virtual std::optional<AccessibleElement> accessible_element_at(
+      WindowHandle hwnd, int x, int y, std::chrono::milliseconds timeout) {
     (void)hwnd;
     (void)x;
     (void)y;
@@ -176,7 +188,8 @@ class Platform {
   // The address of the page a browser's top-level window shows, where the browser's
   // accessibility tree exposes it, read within `timeout`; nothing otherwise. Never raises
   // and never waits much longer than `timeout`.
-  virtual std::optional<std::string> page_address_of(WindowHandle hwnd, std::chrono::milliseconds timeout) {
+  virtual std::optional<std::string> page_address_of(WindowHandle hwnd,
+                                                     std::chrono::milliseconds timeout) {
     (void)hwnd;
     (void)timeout;
     return std::nullopt;

@@ -12,9 +12,14 @@ namespace {
 
 std::string show(Interpreter& tk, BoxKind kind, const std::string& title, const std::string& text) {
   std::string answer;
+  // Tk draws the message in its caption font (large, bold) by default; a box that says
+  // what went wrong reads better in the ordinary text font, a little wider.
+  tk.call({"option", "add", "*Dialog.msg.font", "TkDefaultFont", "userDefault"});
+  tk.call({"option", "add", "*Dialog.msg.wrapLength", "5i", "userDefault"});
   try {
-    answer = tk.call({"tk_messageBox", "-parent", ".", "-type", "ok", "-icon",
-                      kind == BoxKind::error ? "error" : "info", "-title", title, "-message", text});
+    answer =
+        tk.call({"tk_messageBox", "-parent", ".", "-type", "ok", "-icon",
+                 kind == BoxKind::error ? "error" : "info", "-title", title, "-message", text});
   } catch (const TkError&) {
     // The user closed the window that owns the box while it was open: the box went with
     // it, which is no failure.
@@ -29,7 +34,8 @@ std::string show(Interpreter& tk, BoxKind kind, const std::string& title, const 
 
 void message_box(BoxKind kind, const std::string& title, const std::string& text) {
   try {
-    if (Interpreter* own = Interpreter::for_this_thread(); own != nullptr && own->root_exists() && !own->display_lost()) {
+    if (Interpreter* own = Interpreter::for_this_thread();
+        own != nullptr && own->root_exists() && !own->display_lost()) {
       show(*own, kind, title, text);
       return;
     }

@@ -46,6 +46,8 @@ void ActionHook::start() {
   {
     ActiveListeners& shared = active();
     std::lock_guard lock(shared._listener_lock);
+    // Stopped before it got here: the session it belongs to was stopped while it started.
+    if (stopped_) return;
     stop_quietly(shared._active_mouse_listener);
     stop_quietly(shared._active_keyboard_listener);
     auto p = platform::current();
@@ -73,6 +75,7 @@ void ActionHook::start() {
 void ActionHook::stop() {
   ActiveListeners& shared = active();
   std::lock_guard lock(shared._listener_lock);
+  stopped_ = true;
   stop_quietly(mouse_listener);
   stop_quietly(keyboard_listener);
   if (mouse_listener && shared._active_mouse_listener == mouse_listener)
@@ -85,14 +88,13 @@ bool ActionHook::_is_duplicate_click(double now, int x, int y) const {
   // Compared in whole microseconds: epoch seconds as doubles carry a few tenths of a
   // microsecond of error, which would put a press exactly 0.4 s later on either side.
   auto micros = [](double seconds) { return std::llround(seconds * 1e6); };
-  if (micros(now - last_click_time) >= micros(click_debounce_time) || !last_click_pos)
-    return false;
+  if (micros(now - last_click_time) >= micros(click_debounce_time) || !last_click_pos) return false;
   return std::abs(x - last_click_pos->first) <= click_position_tolerance &&
          std::abs(y - last_click_pos->second) <= click_position_tolerance;
 }
 
 void ActionHook::handle_mouse_click(int x, int y, const std::string& button, bool pressed) {
-  if (!pressed) return;
+  if (!pressed || stopped_) return;
   double now = to_seconds(clock()->now());
   if (_is_duplicate_click(now, x, y)) {
     if (last_caption_) last_caption_->merge_press();
@@ -109,7 +111,9 @@ void ActionHook::handle_mouse_click(int x, int y, const std::string& button, boo
   std::string mode = get_screenshot_mode();
   // Read now: a menu may be gone by the time of the shot.
   if (step_captions) last_caption_ = step_captions->begin(target_hwnd, x, y, button);
-  std::thread(delayed_screenshot, x, y, target_hwnd, mode, screenshot_delay, last_caption_).detach();
+  std::thread(delayed_screenshot, x, y, target_hwnd, mode, screenshot_delay, last_caption_,
+              on_shot_saved)
+      .detach();
   if (on_mouse_click) on_mouse_click(x, y, button);
 }
 
@@ -123,7 +127,8 @@ void ActionHook::handle_key_press(const platform::KeyEvent& key) {
 }
 
 void delayed_screenshot(int x, int y, platform::WindowHandle hwnd, const std::string& mode,
-                        double delay, std::shared_ptr<PendingCaption> caption) {
+                        double delay, std::shared_ptr<PendingCaption> caption,
+                        ActionHook::ShotSavedCallback on_saved) {
   if (delay > 0) clock()->sleep_for(delay);
   std::optional<std::string> saved;
   if (mode == "focused") {
@@ -131,6 +136,7 @@ void delayed_screenshot(int x, int y, platform::WindowHandle hwnd, const std::st
   } else if (mode == "always") {
     saved = take_screenshot_and_highlight(x, y, std::nullopt);
   }
+  if (saved && on_saved) on_saved(*saved);
   if (!caption) return;
   if (saved) {
     caption->shot_saved(path_from_utf8(*saved));

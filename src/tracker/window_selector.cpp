@@ -1,5 +1,6 @@
 #include "tracker/window_selector.h"
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <memory>
@@ -18,11 +19,11 @@ namespace {
 
 // Length of the UTF-8 white-space character at the start of `s`, or 0.
 size_t space_at_front(std::string_view s) {
-  static const char* const kSpaces[] = {
-      " ", "\t", "\n", "\v", "\f", "\r", "\x1c", "\x1d", "\x1e", "\x1f",
-      "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
-      "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029",
-      "\u202f", "\u205f", "\u3000"};
+  static const char* const kSpaces[] = {" ",      "\t",     "\n",     "\v",     "\f",     "\r",
+                                        "\x1c",   "\x1d",   "\x1e",   "\x1f",   "\u0085", "\u00a0",
+                                        "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+                                        "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
+                                        "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
   for (const char* sp : kSpaces) {
     if (s.starts_with(sp)) return std::char_traits<char>::length(sp);
   }
@@ -42,6 +43,8 @@ bool is_blank(std::string_view s) {
 
 struct Chooser {
   WindowList windows;
+  size_t preselected = 0;
+  std::optional<std::string> geometry;  // "400x150+X+Y", or where the window manager puts it
   std::promise<std::optional<platform::WindowHandle>> answer;
   std::optional<platform::WindowHandle> chosen;
   const tk::Interpreter* owner = nullptr;  // the Tk thread's interpreter that shows it
@@ -59,8 +62,13 @@ int next_chooser_id = 0;
 std::mutex observer_mutex;
 std::function<void(const ChooserWidgets&)> chooser_observer;
 
+constexpr const char* CHOOSER_SIZE = "400x150";
+constexpr int CHOOSER_WIDTH = 400;
+constexpr int CHOOSER_HEIGHT = 150;
+
 constexpr const char* kSelectCommand = "::clickory::chooser::select";
 constexpr const char* kDestroyedCommand = "::clickory::chooser::destroyed";
+constexpr const char* kClaimCommand = "::clickory::chooser::claim";
 
 ChooserWidgets widgets_of(int id) {
   std::string w = ".chooser" + std::to_string(id);
@@ -89,7 +97,8 @@ std::shared_ptr<Chooser> take_chooser(int id) {
   return chooser;
 }
 
-std::optional<platform::WindowHandle> match_title(const WindowList& windows, const std::string& text) {
+std::optional<platform::WindowHandle> match_title(const WindowList& windows,
+                                                  const std::string& text) {
   for (const auto& [hwnd, title] : windows)
     if (title == text) return hwnd;
   return std::nullopt;
@@ -152,25 +161,38 @@ void register_commands(tk::Interpreter& tk) {
     on_destroyed(parse_id(args), args.size() > 1 ? args[1] : std::string());
     return std::string();
   });
+  // A chooser is this program's window too: another chooser does not offer it.
+  tk.create_command(kClaimCommand, [&tk](const tk::Args& args) {
+    if (args.empty()) return std::string();
+    try {
+      platform::current()->claim_window(
+          std::stoull(tk.call({"winfo", "id", args[0]}), nullptr, 16));
+    } catch (const std::exception&) {
+      // Gone already: nothing to claim.
+    }
+    return std::string();
+  });
   static std::once_flag once;
   std::call_once(once, [] { tk::add_tk_thread_end_handler(release_choosers_of_this_thread); });
 }
 
-void build_chooser(tk::Interpreter& tk, int id, const WindowList& windows) {
+void build_chooser(tk::Interpreter& tk, int id, const Chooser& chooser) {
   const ChooserWidgets w = widgets_of(id);
   std::vector<std::string> titles;
-  for (const auto& entry : windows) titles.push_back(entry.second);
+  for (const auto& entry : chooser.windows) titles.push_back(entry.second);
 
   tk.call({"toplevel", w.window});
   tk.call({"wm", "title", w.window, "Select Target Window"});
-  tk.call({"wm", "geometry", w.window, "400x150"});
+  tk.call({"wm", "geometry", w.window, chooser.geometry.value_or(CHOOSER_SIZE)});
   tk.call({"wm", "resizable", w.window, 0, 0});
+  tk.call({"bind", w.window, "<Map>",
+           "if {\"%W\" eq \"" + w.window + "\"} {" + kClaimCommand + " " + w.window + "}"});
   // Tk falls back to the closest installed family where Arial is missing.
   tk.call({"label", w.label, "-text", "Choose a window to monitor:", "-font",
            tk::Word::list({"Arial", "12"})});
   tk.call({"pack", w.label, "-pady", 10});
   tk.call({"ttk::combobox", w.combo, "-values", tk::Word::list(titles), "-width", 50});
-  tk.call({w.combo, "current", 0});
+  tk.call({w.combo, "current", static_cast<int>(chooser.preselected)});
   // Typing a title replaces the preselected one rather than adding to it.
   tk.call({w.combo, "selection", "range", 0, "end"});
   tk.call({w.combo, "icursor", "end"});
@@ -196,7 +218,7 @@ void open_chooser(tk::Interpreter& tk, const std::shared_ptr<Chooser>& chooser) 
   chooser->owner = &tk;
   int id = add_chooser(chooser);
   try {
-    build_chooser(tk, id, chooser->windows);
+    build_chooser(tk, id, *chooser);
   } catch (...) {
     take_chooser(id);
     try {
@@ -220,10 +242,13 @@ void open_chooser(tk::Interpreter& tk, const std::shared_ptr<Chooser>& chooser) 
 
 WindowList list_open_windows() {
   auto p = platform::current();
+  const platform::ProcessId own = p->own_process_id();
   WindowList windows;
   for (platform::WindowHandle hwnd : p->enum_windows()) {
     try {
       if (!p->is_window_visible(hwnd)) continue;
+      // Following this program's own window would record the recorder.
+      if (p->get_window_process_id(hwnd) == own) continue;
       std::string title = p->get_window_text(hwnd);
       if (is_blank(title)) continue;
       windows.emplace_back(hwnd, std::move(title));
@@ -245,7 +270,25 @@ void bring_window_to_front(platform::WindowHandle hwnd) {
   }
 }
 
-std::optional<platform::WindowHandle> select_window_gui() {
+size_t preselected_index(const WindowList& windows,
+                         std::optional<platform::WindowHandle> previous) {
+  for (size_t i = 0; previous && i < windows.size(); ++i)
+    if (windows[i].first == *previous) return i;
+  return 0;
+}
+
+std::string chooser_geometry(const platform::Rect& over, const platform::VirtualScreen& screen) {
+  auto place = [](int centre, int size, int lowest, int extent) {
+    int start = centre - size / 2;
+    return std::max(lowest, std::min(start, lowest + extent - size));
+  };
+  int x = place((over.left + over.right) / 2, CHOOSER_WIDTH, screen.x, screen.width);
+  int y = place((over.top + over.bottom) / 2, CHOOSER_HEIGHT, screen.y, screen.height);
+  // "+-20" is 20 pixels left of the left edge; "-20" would count from the right edge.
+  return std::string(CHOOSER_SIZE) + "+" + std::to_string(x) + "+" + std::to_string(y);
+}
+
+std::optional<platform::WindowHandle> select_window_gui(const ChooserOptions& options) {
   WindowList windows = list_open_windows();
   if (windows.empty()) {
     console::line("[INFO] No visible windows found.");
@@ -257,7 +300,16 @@ std::optional<platform::WindowHandle> select_window_gui() {
     return std::nullopt;
   }
   auto chooser = std::make_shared<Chooser>();
+  auto p = platform::current();
+  chooser->preselected = preselected_index(windows, p->previously_active_window());
   chooser->windows = std::move(windows);
+  if (options.centre_over) {
+    try {
+      chooser->geometry = chooser_geometry(*options.centre_over, p->get_virtual_screen());
+    } catch (const platform::PlatformError&) {
+      // Without the screen's extent the window manager places the chooser.
+    }
+  }
   auto answer = chooser->answer.get_future();
   try {
     tk::run_on_tk_thread([chooser](tk::Interpreter& tk) {

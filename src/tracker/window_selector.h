@@ -15,9 +15,22 @@ namespace clickory::tracker {
 // (handle, title as read) for each listed window, topmost first.
 using WindowList = std::vector<std::pair<platform::WindowHandle, std::string>>;
 
-// The visible top-level windows whose title is not blank, taken now. Titles stay
-// untrimmed. Raises PlatformError when the windows cannot be listed at all.
+// The visible top-level windows of other programs whose title is not blank, taken now
+// (this program's own windows are not offered). Titles stay untrimmed. Raises
+// PlatformError when the windows cannot be listed at all.
 WindowList list_open_windows();
+
+// Where in `windows` the chooser's selection starts: the window the user worked in before
+// turning to this program where it is listed, else the first.
+size_t preselected_index(const WindowList& windows, std::optional<platform::WindowHandle> previous);
+
+struct ChooserOptions {
+  // The front end's window; the chooser opens centred over it (else where the system puts it).
+  std::optional<platform::Rect> centre_over;
+};
+
+// The chooser's "WxH+X+Y" placement centred over `over`, kept on the virtual screen.
+std::string chooser_geometry(const platform::Rect& over, const platform::VirtualScreen& screen);
 
 // Restores the window and makes it the foreground window. A refusal prints
 // "[WARN] Could not bring window to front: {e}"; nothing is raised.
@@ -26,7 +39,7 @@ void bring_window_to_front(platform::WindowHandle hwnd);
 // Lists the windows once and shows the chooser ("Select Target Window") on the
 // background Tk thread; blocks until the chooser is gone. Gives the chosen window, or
 // nothing when no window was listed, none matched the text, or the chooser was closed.
-std::optional<platform::WindowHandle> select_window_gui();
+std::optional<platform::WindowHandle> select_window_gui(const ChooserOptions& options = {});
 
 // The chooser's widgets in the background Tk thread's interpreter.
 struct ChooserWidgets {

@@ -9,6 +9,7 @@
 #include "launcher/ui_config.h"
 #include "tracker/screenshot.h"
 #include "web/browser_names.h"
+#include "web/screenshot.h"
 
 namespace clickory::web {
 
@@ -84,7 +85,8 @@ std::set<ProcessId> _AutoWebDriverManager::_webdriver_pids() {
 
 bool _AutoWebDriverManager::_webdriver_running() { return !_webdriver_pids().empty(); }
 
-bool _AutoWebDriverManager::_descends_from(WindowHandle hwnd, const std::set<ProcessId>& ancestors) {
+bool _AutoWebDriverManager::_descends_from(WindowHandle hwnd,
+                                           const std::set<ProcessId>& ancestors) {
   if (ancestors.empty()) return false;
   auto& p = *platform::current();
   try {
@@ -194,6 +196,9 @@ void _AutoWebDriverManager::_forget_gone_windows() {
   }
 }
 
+_AutoWebDriverManager::_AutoWebDriverManager(bool page_captions)
+    : page_captions_(page_captions), shots_before_(web_shots_saved()) {}
+
 void _AutoWebDriverManager::scan_once() {
   if (stop_.requested()) return;
   _forget_gone_windows();
@@ -267,6 +272,27 @@ void stop_all_web_modes() {
       if (auto m = w.lock()) running.push_back(m);
   }
   for (auto& m : running) m->stop();
+}
+
+WebModeStatus web_mode_status() {
+  std::vector<std::shared_ptr<_AutoWebDriverManager>> running;
+  {
+    std::lock_guard lock(registry().mutex);
+    for (auto& w : registry().managers)
+      if (auto m = w.lock(); m && !m->stop_requested()) running.push_back(m);
+  }
+  WebModeStatus status;
+  const std::uint64_t saved = web_shots_saved();
+  std::uint64_t first = saved;
+  for (auto& m : running) {
+    status.running = true;
+    status.driver_seen = status.driver_seen || m->driver_seen();
+    status.windows += static_cast<int>(m->watchers().size());
+    first = std::min(first, m->shots_before());
+  }
+  // The shots are counted for the process: since the earliest of the running modes started.
+  status.shots = saved - first;
+  return status;
 }
 
 }  // namespace clickory::web

@@ -2,6 +2,8 @@
 // Web mode: waits for a WebDriver process, then gives every browser window that appears
 // after that moment a watcher of its own and stops the watchers of windows that go.
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,7 +30,7 @@ extern const std::set<std::string>& BROWSER_EXE_NAMES;
 class _AutoWebDriverManager {
  public:
   // With `page_captions` every shot gets a sidecar naming its page.
-  explicit _AutoWebDriverManager(bool page_captions = false) : page_captions_(page_captions) {}
+  explicit _AutoWebDriverManager(bool page_captions = false);
   _AutoWebDriverManager(const _AutoWebDriverManager&) = delete;
   _AutoWebDriverManager& operator=(const _AutoWebDriverManager&) = delete;
 
@@ -40,6 +42,8 @@ class _AutoWebDriverManager {
   // Stops every watcher, empties the table and makes run() return; callable from any thread.
   void stop();
   bool stop_requested() const { return stop_.requested(); }
+  // web_shots_saved() when this manager was made.
+  std::uint64_t shots_before() const { return shots_before_; }
 
   static std::set<ProcessId> _enum_processes();
   // The lower-cased executable name, or empty text when it cannot be read.
@@ -70,11 +74,12 @@ class _AutoWebDriverManager {
 
   mutable std::mutex mutex_;  // guards _threads: stop() may come from another thread
   std::map<WindowHandle, WebWatcher> _threads;
-  bool _driver_seen = false;
+  std::atomic<bool> _driver_seen{false};  // read by the main windows' status line
   std::set<WindowHandle> _seen_before_driver;
   std::map<WindowHandle, std::optional<ProcessId>> _noted_owner;
   StopSignal stop_;
   bool page_captions_;
+  std::uint64_t shots_before_;
 };
 
 // Runs a new manager on the calling thread until it is stopped or fails; never raises.
@@ -83,5 +88,14 @@ class _AutoWebDriverManager {
 void start_web_mode();
 // Stops every web mode running in this process.
 void stop_all_web_modes();
+
+// The web mode that runs now, as the main windows show it.
+struct WebModeStatus {
+  bool running = false;
+  bool driver_seen = false;
+  int windows = 0;          // browser windows followed now
+  std::uint64_t shots = 0;  // shots saved since it started
+};
+WebModeStatus web_mode_status();
 
 }  // namespace clickory::web

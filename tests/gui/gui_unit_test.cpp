@@ -11,6 +11,7 @@
 #include "gui/launcher.h"
 #include "gui/pictograms.h"
 #include "support/temp_dir.h"
+#include "util/message_boxes.h"
 
 namespace clickory::gui {
 namespace {
@@ -90,7 +91,30 @@ TEST(ReportHint, HomeReportsFolderOrTheFixedText) {
     EXPECT_EQ(report_folder_hint(), "Default: /home/ada/Documents/Clickory/Reports");
   }
   ScopedEnv no_home("HOME", "");
-  EXPECT_EQ(report_folder_hint(), "Default: Documents\\Clickory\\Reports");
+  EXPECT_EQ(
+      report_folder_hint(),
+      "Default: " + (fs::path("Documents") / "Clickory" / "Reports").make_preferred().string())
+      << "the running system's own path form";
+}
+
+TEST(BoxText, LongPathsBreakBetweenFoldersNotInsideNames) {
+  struct Case {
+    std::string text;
+    size_t width;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"short", 64, "short"},
+      {"/home/someone/Documents/Clickory/captures", 20,
+       "/home/someone/\nDocuments/Clickory/\ncaptures"},
+      {"C:\\Users\\Ada\\Documents\\Clickory", 16, "C:\\Users\\Ada\\\nDocuments\\\nClickory"},
+      {"The folder cannot be used now", 12, "The folder\ncannot be\nused now"},
+      {"line one\n\n/a/b/c", 64, "line one\n\n/a/b/c"},
+      {"abcdefghijklmnop", 6, "abcdef\nghijkl\nmnop"},  // only a name longer than a line is cut
+      {"/\xC3\xA4\xC3\xB6\xC3\xBC/\xC3\xA4\xC3\xB6\xC3\xBC", 5,
+       "/\xC3\xA4\xC3\xB6\xC3\xBC/\n\xC3\xA4\xC3\xB6\xC3\xBC"},  // characters, not bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(util::wrap_for_box(c.text, c.width), c.shown) << c.text;
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <thread>
 
 #include "gui/launcher.h"
 #include "support/console_capture.h"
 #include "support/eventually.h"
+#include "support/fake_desktop_mode.h"
 #include "support/temp_dir.h"
 #include "support/x11_test_window.h"
 #include "support/xvfb_session.h"
@@ -70,11 +72,25 @@ class MainWindowTest : public ::testing::Test {
     Services s = default_services();
     s.choose_folder = [this](tk::Interpreter&) { return next_folder_; };
     s.choose_report_path = [this](tk::Interpreter&) { return next_report_; };
-    s.desktop_mode = [this] {
+    s.desktop_mode = [this](const modes::DesktopModeRequest& request) {
       if (fail_mode_) throw std::runtime_error("boom");
+      desktop_.start(request);
       ++desktop_runs_;
     };
-    s.web_mode = [this] { ++web_runs_; };
+    s.stop_desktop_mode = [this] { return desktop_.stop(); };
+    s.desktop_mode_status = [this] { return desktop_.status(); };
+    s.web_mode = [this] {
+      ++web_runs_;
+      web_body_();
+    };
+    s.stop_web_modes = [this] {
+      ++web_stops_;
+      web_release_.count_down();
+    };
+    s.web_mode_status = [this] {
+      std::lock_guard lock(web_mutex_);
+      return web_status_;
+    };
     return s;
   }
 
@@ -122,7 +138,12 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<tk::Interpreter> tk_;
   MainWindow w_;
   std::optional<std::string> next_folder_, next_report_;
-  std::atomic<int> desktop_runs_{0}, web_runs_{0};
+  std::atomic<int> desktop_runs_{0}, web_runs_{0}, web_stops_{0};
+  clickory::testing::FakeDesktopMode desktop_;
+  std::function<void()> web_body_ = [] {};
+  std::latch web_release_{1};
+  std::mutex web_mutex_;
+  web::WebModeStatus web_status_;
   std::atomic<bool> fail_mode_{false};
   std::mutex boxes_mutex_;
   std::vector<Box> boxes_;
@@ -205,48 +226,202 @@ TEST_F(MainWindowTest, BrowseForTheFolderChangesTheCaptureDirectoryAtOnce) {
   EXPECT_EQ(folder_field(), picked.string());
 }
 
-TEST_F(MainWindowTest, FolderThatCannotBeMadeLeavesATraceAndAUsableWindow) {
+TEST_F(MainWindowTest, FolderThatCannotBeUsedIsToldInAWordedBoxAndStartsNothing) {
   open();
   std::ofstream(cwd_ / "file") << "x";
   std::string before = tracker::get_capture_directory();
   ConsoleCapture console;
   next_folder_ = (cwd_ / "file" / "sub").string();
   call({w_.folder_browse, "invoke"});
-  EXPECT_TRUE(console.contains("Exception in Tk callback"));
-  EXPECT_TRUE(console.contains("  in browse_folder"));
+  EXPECT_FALSE(console.contains("Exception in Tk callback"));
   EXPECT_EQ(tracker::get_capture_directory(), before);
 
   // The field still names the impossible folder: each start says so in a box and starts nothing.
-  console.clear();
   call({w_.action_buttons[0], "invoke"});
   call({w_.action_buttons[1], "invoke"});
   EXPECT_FALSE(console.contains("Exception in Tk callback"));
   auto shown = boxes();
-  ASSERT_EQ(shown.size(), 2u);
-  for (const Box& box : shown) {
-    EXPECT_EQ(box.title, "Cannot Start");
-    EXPECT_EQ(box.text.rfind("The capture directory cannot be used:\n" + *next_folder_ + "\n\n", 0), 0u) << box.text;
+  ASSERT_EQ(shown.size(), 3u);
+  const char* titles[] = {"Cannot Use Folder", "Cannot Start", "Cannot Start"};
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].title, titles[i]);
+    EXPECT_EQ(shown[i].text.rfind(
+                  "Screenshots cannot be saved in this folder:\n" + *next_folder_ +
+                      "\n\nA part of the path is a file, not a folder.\n\n(The system says: ",
+                  0),
+              0u)
+        << shown[i].text;
   }
-  EXPECT_FALSE(eventually([&] { return desktop_runs_ > 0 || web_runs_ > 0; }, std::chrono::milliseconds(300)))
+  auto errors = console.lines_starting("[ERROR] ");
+  ASSERT_EQ(errors.size(), 3u) << "one line for each box";
+  EXPECT_EQ(errors[0].rfind("[ERROR] Cannot use the chosen folder: the capture folder " +
+                                *next_folder_ + ": A part of the path is a file, not a folder. (",
+                            0),
+            0u)
+      << errors[0];
+  EXPECT_EQ(errors[1].rfind("[ERROR] Cannot start desktop mode: the capture folder ", 0), 0u);
+  EXPECT_EQ(errors[2].rfind("[ERROR] Cannot start web mode: the capture folder ", 0), 0u);
+  EXPECT_FALSE(eventually([&] { return desktop_runs_ > 0 || web_runs_ > 0; },
+                          std::chrono::milliseconds(300)))
       << "no thread may start";
   call({w_.mode_radios[1], "invoke"});
   EXPECT_EQ(tracker::get_screenshot_mode(), "always");
 }
 
-TEST_F(MainWindowTest, StartButtonsSetTheTrimmedFolderAndStartAThreadEach) {
+TEST_F(MainWindowTest, StartButtonsTakeTheTrimmedFolderAndStartAThreadEach) {
   open();
   fs::path dir = cwd_ / "start";
   set_field(w_.folder_entry, "  " + dir.string() + "  ");
+  desktop_.answer(std::nullopt);  // the chooser closed: the folder waits for a choice
   call({w_.action_buttons[0], "invoke"});
-  EXPECT_EQ(tracker::get_capture_directory(), dir.string());
   EXPECT_TRUE(eventually([&] { return desktop_runs_ == 1; }));
+  EXPECT_EQ(desktop_.request(0).capture_dir, dir.string());
+  EXPECT_TRUE(fs::is_directory(dir)) << "made and checked at the press";
+  std::optional<platform::Rect> over = desktop_.request(0).centre_over;
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->right - over->left, 950) << "the chooser opens over the main window";
 
   set_field(w_.folder_entry, "   ");
   call({w_.action_buttons[1], "invoke"});
-  EXPECT_EQ(tracker::get_capture_directory(), dir.string()) << "an empty field keeps the directory";
+  EXPECT_EQ(tracker::get_capture_directory(), tracker::default_capture_directory().string())
+      << "an empty field is the default folder";
   EXPECT_TRUE(eventually([&] { return web_runs_ == 1; }));
   call({w_.action_buttons[0], "invoke"});
   EXPECT_TRUE(eventually([&] { return desktop_runs_ == 2; })) << "repeated starts are allowed";
+}
+
+TEST_F(MainWindowTest, HomeFolderAndEmptyFieldNameTheFoldersAUserMeans) {
+  open();
+  struct Case {
+    std::string field;
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {"~", home_->path()},
+      {" ~/shots/run 1 ", home_->path() / "shots" / "run 1"},
+      {"", tracker::default_capture_directory()},
+      {"~user", "~user"},  // another user's home is not guessed: a folder below the working one
+  };
+  for (const Case& c : cases) {
+    set_field(w_.folder_entry, c.field);
+    call({w_.action_buttons[1], "invoke"});
+    EXPECT_EQ(tracker::get_capture_directory(), c.folder.string()) << c.field;
+    call({w_.action_buttons[1], "invoke"});  // stops it again
+  }
+  EXPECT_FALSE(fs::exists(cwd_ / "captures")) << "nothing lands below the working folder";
+}
+
+TEST_F(MainWindowTest, DesktopModeStartsRecordsStopsAndStartsAgain) {
+  open();
+  const std::string& button = w_.action_buttons[0];
+  auto line = [&] { return call({w_.recording_label, "cget", "-text"}); };
+  auto shown = [&] { return call({"winfo", "manager", w_.recording_label}) == "pack"; };
+  EXPECT_FALSE(shown());
+  call({button, "invoke"});
+  ASSERT_TRUE(pump_until([&] {
+    return line() == "Recording 'Untitled - Notepad' \xC2\xB7 0 shots";
+  })) << line();
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(call({"wm", "title", "."}), "Clickory - \xE2\x97\x8F Recording - Every Step on Record");
+  EXPECT_EQ(call({button, "cget", "-text"}), "\xE2\x96\xA0  Stop Desktop Mode");
+
+  // Shots are told from their own threads; the line follows through the window's loop.
+  std::thread([&] {
+    for (int i = 0; i < 10000; ++i) desktop_.shot();
+  }).join();
+  EXPECT_TRUE(pump_until([&] {
+    return line() == "Recording 'Untitled - Notepad' \xC2\xB7 10000 shots";
+  })) << line();
+
+  call({button, "invoke"});
+  EXPECT_EQ(desktop_.stops(), 1);
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(call({"wm", "title", "."}), "Clickory - Every Step on Record");
+  EXPECT_EQ(call({button, "cget", "-text"}), "  Start Desktop Mode");
+  EXPECT_FALSE(call({button, "cget", "-image"}).empty()) << "the pictogram is back";
+  EXPECT_EQ(desktop_runs_, 1);
+
+  desktop_.answer("Calculator");
+  call({button, "invoke"});
+  ASSERT_TRUE(pump_until([&] { return line() == "Recording 'Calculator' \xC2\xB7 0 shots"; }))
+      << line();
+  EXPECT_EQ(desktop_.status().session, 2);
+}
+
+TEST_F(MainWindowTest, CancelledStartLeavesTheRunningSessionAsItWas) {
+  open();
+  call({w_.action_buttons[0], "invoke"});
+  ASSERT_TRUE(pump_until([&] { return desktop_.status().running; }));
+  desktop_.shot();
+  ASSERT_TRUE(pump_until([&] {
+    return call({w_.recording_label, "cget", "-text"}).ends_with("1 shot");
+  }));
+  const modes::DesktopModeStatus before = desktop_.status();
+  // A start whose chooser is closed: the Stop button stops, so the second start comes through
+  // the services as the real one would (the chooser opens again while the session listens).
+  desktop_.answer(std::nullopt);
+  services().desktop_mode(
+      modes::DesktopModeRequest{(cwd_ / "other").string(), std::nullopt, nullptr});
+  tk_->update();
+  EXPECT_EQ(desktop_.status().session, before.session);
+  EXPECT_EQ(desktop_.status().started_at, before.started_at);
+  EXPECT_TRUE(desktop_.status().running);
+  EXPECT_EQ(call({w_.recording_label, "cget", "-text"}),
+            "Recording 'Untitled - Notepad' \xC2\xB7 1 shot");
+}
+
+TEST_F(MainWindowTest, WebModeButtonStopsWebModeAndShowsItsLine) {
+  web_body_ = [this] { web_release_.wait(); };
+  open();
+  const std::string& button = w_.action_buttons[1];
+  auto line = [&] { return call({w_.recording_label, "cget", "-text"}); };
+  call({button, "invoke"});
+  EXPECT_EQ(call({button, "cget", "-text"}), "\xE2\x96\xA0  Stop Web Mode");
+  EXPECT_EQ(line(), "Web mode: waiting for a WebDriver session");
+  {
+    std::lock_guard lock(web_mutex_);
+    web_status_ = {true, true, 2, 30};
+  }
+  EXPECT_TRUE(pump_until([&] { return line() == "Web mode: 2 browser windows \xC2\xB7 30 shots"; }))
+      << line();
+  ConsoleCapture console;
+  call({button, "invoke"});
+  EXPECT_EQ(web_stops_, 1);
+  EXPECT_TRUE(console.contains("[WEB] Web mode stopped from the main window"));
+  EXPECT_EQ(call({button, "cget", "-text"}), "  Start Web Mode");
+  EXPECT_EQ(call({"winfo", "manager", w_.recording_label}), "");
+  // The stopped run's thread ends later and leaves the button as it is.
+  EXPECT_FALSE(pump_until(
+      [&] {
+        return call({button, "cget", "-text"}) != "  Start Web Mode";
+      },
+      std::chrono::milliseconds(300)));
+}
+
+TEST_F(MainWindowTest, WebModeThatEndsByItselfGivesTheStartButtonBack) {
+  open();
+  call({w_.action_buttons[1], "invoke"});
+  EXPECT_TRUE(pump_until([&] {
+    return call({w_.action_buttons[1], "cget", "-text"}) == "  Start Web Mode";
+  }));
+  EXPECT_EQ(web_stops_, 0);
+}
+
+TEST_F(MainWindowTest, NoScrollBarWhileTheContentFitsAndTheColumnIsCentred) {
+  open();
+  ASSERT_TRUE(pump_until([&] { return call({"winfo", "viewable", "."}) == "1"; }));
+  tk_->update();
+  EXPECT_EQ(call({"winfo", "ismapped", ".scrollbar"}), "0");
+  int left = number({"winfo", "x", w_.content});
+  int right = number({"winfo", "width", w_.canvas}) - left - number({"winfo", "width", w_.content});
+  EXPECT_LE(std::abs(left - right), 1) << left << " left, " << right << " right";
+
+  // Content taller than the window brings the bar, which goes again when it fits.
+  call({"frame", w_.content + ".filler", "-height", 2000, "-width", 10});
+  call({"pack", w_.content + ".filler"});
+  EXPECT_TRUE(pump_until([&] { return call({"winfo", "ismapped", ".scrollbar"}) == "1"; }));
+  call({"destroy", w_.content + ".filler"});
+  EXPECT_TRUE(pump_until([&] { return call({"winfo", "ismapped", ".scrollbar"}) == "0"; }));
 }
 
 TEST_F(MainWindowTest, AFailingModeStaysOnItsThread) {
@@ -299,12 +474,13 @@ TEST_F(MainWindowTest, ExportWritesTheSummaryIntoReportsAndReplacesIt) {
   EXPECT_NE(shown[1].text.find(report.string()), std::string::npos);
 }
 
-TEST_F(MainWindowTest, ExportWithEmptyFieldsUsesCapturesAndATimeStampedName) {
+TEST_F(MainWindowTest, ExportWithEmptyFieldsUsesTheDefaultFolderAndATimeStampedName) {
   open();
   set_field(w_.folder_entry, "");
   set_field(w_.report_entry, "  ");
   call({w_.action_buttons[2], "invoke"});
-  EXPECT_TRUE(fs::is_directory(cwd_ / "captures"));
+  EXPECT_TRUE(fs::is_directory(tracker::default_capture_directory()));
+  EXPECT_FALSE(fs::exists(cwd_ / "captures"));
   bool stamped = false;
   for (auto& e : fs::directory_iterator(home_->path() / "Documents" / "Clickory" / "Reports")) {
     std::string name = e.path().filename().string();
@@ -326,10 +502,13 @@ TEST_F(MainWindowTest, FailedExportsNeverTakeTheWindowDown) {
   ConsoleCapture console;
   call({w_.action_buttons[2], "invoke"});
   EXPECT_FALSE(console.contains("Exception in Tk callback"));
+  EXPECT_EQ(console.lines_starting("[ERROR] Cannot export the report: the capture folder ").size(),
+            1u);
   shown = boxes();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].title, "Export Error");
-  EXPECT_NE(shown[1].text.find((cwd_ / "file" / "shots").string()), std::string::npos) << shown[1].text;
+  EXPECT_NE(shown[1].text.find((cwd_ / "file" / "shots").string()), std::string::npos)
+      << shown[1].text;
   call({w_.mode_radios[1], "invoke"});
   EXPECT_EQ(tracker::get_screenshot_mode(), "always");
 }

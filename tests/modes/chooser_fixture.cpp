@@ -63,6 +63,9 @@ bool Session::ended(std::chrono::milliseconds timeout) {
 }
 
 void end_listening_session() {
+  // A session of desktop mode stops as the Stop button stops it; a hook started some other
+  // way is ended by one that takes over its listeners.
+  modes::stop_desktop_mode();
   tracker::ActionHook hook(0);
   std::atomic<bool> done = false;
   std::thread runner([&] {

@@ -24,8 +24,8 @@ namespace clickory::tracker {
 namespace {
 
 using clickory::testing::ChooserDriver;
-using clickory::testing::Session;
 using clickory::testing::eventually;
+using clickory::testing::Session;
 using platform::FakePlatform;
 using platform::WindowHandle;
 
@@ -47,7 +47,7 @@ class ChooserTest : public ::testing::Test {
     set_clock(nullptr);
   }
   std::future<std::optional<WindowHandle>> open_chooser() {
-    return std::async(std::launch::async, select_window_gui);
+    return std::async(std::launch::async, [] { return select_window_gui(); });
   }
   std::optional<WindowHandle> answer(std::future<std::optional<WindowHandle>>& f) {
     if (f.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -74,7 +74,8 @@ TEST_F(ChooserTest, LooksAsDescribed) {
   EXPECT_EQ(driver.tk({"wm", "title", w.window}), "Select Target Window");
   EXPECT_EQ(driver.tk({"wm", "resizable", w.window}), "0 0");
   EXPECT_TRUE(eventually([&] {
-    return driver.tk({"winfo", "width", w.window}) == "400" && driver.tk({"winfo", "height", w.window}) == "150";
+    return driver.tk({"winfo", "width", w.window}) == "400" &&
+           driver.tk({"winfo", "height", w.window}) == "150";
   })) << driver.tk({"winfo", "geometry", w.window});
 
   EXPECT_EQ(driver.tk({w.label, "cget", "-text"}), "Choose a window to monitor:");
@@ -92,7 +93,8 @@ TEST_F(ChooserTest, LooksAsDescribed) {
 
   // One below the other, centred, with the described space around each.
   EXPECT_EQ(driver.tk({"pack", "slaves", w.window}), w.label + " " + w.combo + " " + w.button);
-  const std::vector<std::pair<std::string, std::string>> pady = {{w.label, "10"}, {w.combo, "5"}, {w.button, "10"}};
+  const std::vector<std::pair<std::string, std::string>> pady = {
+      {w.label, "10"}, {w.combo, "5"}, {w.button, "10"}};
   for (const auto& [widget, space] : pady) {
     SCOPED_TRACE(widget);
     EXPECT_EQ(driver.tk({"dict", "get", driver.tk({"pack", "info", widget}), "-pady"}), space);
@@ -112,8 +114,9 @@ TEST_F(ChooserTest, KeysGoToTheListFromTheStart) {
       << "focus: '" << driver.tk({"focus"}) << "'";
   const std::string popdown = driver.tk({"ttk::combobox::PopdownWindow", w.combo});
   clickory::testing::press_key("Down");
-  EXPECT_TRUE(eventually([&] { return driver.tk({"winfo", "ismapped", popdown}) == "1"; }))
-      << "Down opens the list";
+  EXPECT_TRUE(eventually([&] {
+    return driver.tk({"winfo", "ismapped", popdown}) == "1";
+  })) << "Down opens the list";
   // The list takes the keys once it has the focus.
   ASSERT_TRUE(eventually([&] { return driver.tk({"focus"}) == popdown + ".f.l"; }))
       << "focus: '" << driver.tk({"focus"}) << "'";
@@ -132,8 +135,10 @@ TEST_F(ChooserTest, TypingReplacesThePreselectedTitle) {
   auto w = driver.wait_for_chooser();
   ASSERT_TRUE(eventually([&] { return driver.tk({"focus"}) == w.combo; }));
   clickory::testing::press_key("x");
-  EXPECT_TRUE(eventually([&] { return driver.tk({w.combo, "get"}) == "x"; }))
-      << "'" << driver.tk({w.combo, "get"}) << "'";
+  EXPECT_TRUE(eventually([&] {
+    return driver.tk({w.combo, "get"}) == "x";
+  })) << "'"
+      << driver.tk({w.combo, "get"}) << "'";
   driver.press_start(w);
   EXPECT_EQ(answer(answer_f), wanted);
 }
@@ -187,13 +192,17 @@ TEST_F(ChooserTest, TitlesWithTclMetacharactersAreShownAndMatchedLiterally) {
     SCOPED_TRACE(titles[i]);
     auto answer_f = open_chooser();
     auto w = driver.wait_for_chooser();
-    EXPECT_EQ(driver.tk({"llength", driver.tk({w.combo, "cget", "-values"})}), std::to_string(titles.size()));
-    EXPECT_EQ(driver.tk({"lindex", driver.tk({w.combo, "cget", "-values"}), static_cast<int>(titles.size() - 1 - i)}),
+    EXPECT_EQ(driver.tk({"llength", driver.tk({w.combo, "cget", "-values"})}),
+              std::to_string(titles.size()));
+    EXPECT_EQ(driver.tk({"lindex", driver.tk({w.combo, "cget", "-values"}),
+                         static_cast<int>(titles.size() - 1 - i)}),
               titles[i]);
     driver.choose(w, titles[i]);
     EXPECT_EQ(answer(answer_f), handles[i]);
   }
-  EXPECT_EQ(tk::run_on_tk_thread([](tk::Interpreter& t) { return t.find_var("y").value_or("unset"); }), "unset");
+  EXPECT_EQ(
+      tk::run_on_tk_thread([](tk::Interpreter& t) { return t.find_var("y").value_or("unset"); }),
+      "unset");
 }
 
 TEST_F(ChooserTest, TypedTitleMatchingNothingEndsTheSession) {
@@ -224,8 +233,12 @@ class WatchingPlatform : public FakePlatform {
  public:
   void activate_window(WindowHandle hwnd) override {
     // Runs on the Tk thread, inside the selection handler.
-    seen_exists = tk::run_on_tk_thread([&](tk::Interpreter& t) { return t.call({"winfo", "exists", window}); });
-    seen_mapped = tk::run_on_tk_thread([&](tk::Interpreter& t) { return t.call({"winfo", "ismapped", window}); });
+    seen_exists = tk::run_on_tk_thread([&](tk::Interpreter& t) {
+      return t.call({"winfo", "exists", window});
+    });
+    seen_mapped = tk::run_on_tk_thread([&](tk::Interpreter& t) {
+      return t.call({"winfo", "ismapped", window});
+    });
     seen_at = clock()->now();
     FakePlatform::activate_window(hwnd);
   }
@@ -249,7 +262,9 @@ TEST_F(ChooserTest, SelectionHidesWaitsThenActivatesThenDestroys) {
   EXPECT_EQ(answer(answer_f), target);
   EXPECT_EQ(watching->seen_exists, "1");
   EXPECT_EQ(watching->seen_mapped, "0");
-  EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(watching->seen_at - pressed).count(), 200);
+  EXPECT_EQ(
+      std::chrono::duration_cast<std::chrono::milliseconds>(watching->seen_at - pressed).count(),
+      200);
   // Nothing of the chooser remains.
   EXPECT_FALSE(driver.exists(w));
   EXPECT_EQ(driver.tk({"winfo", "children", "."}).find(w.window), std::string::npos);
@@ -262,9 +277,10 @@ TEST_F(ChooserTest, RefusedActivationWarnsAndTheSessionStartsAnyway) {
   driver.choose(driver.wait_for_chooser(), "Target");
   ASSERT_TRUE(console.wait_for_line("[INFO] Starting global input listeners."));
   EXPECT_EQ(console.lines(),
-            (std::vector<std::string>{"[WARN] Could not bring window to front: the window manager refused the activation",
-                                      "[INFO] Monitoring window: 'Target' (" + std::to_string(target) + ")",
-                                      "[INFO] Starting global input listeners."}));
+            (std::vector<std::string>{
+                "[WARN] Could not bring window to front: the window manager refused the activation",
+                "[INFO] Monitoring window: 'Target' (" + std::to_string(target) + ")",
+                "[INFO] Starting global input listeners."}));
   EXPECT_FALSE(session.ended(std::chrono::milliseconds(0)));
 }
 
@@ -275,10 +291,11 @@ TEST_F(ChooserTest, WindowClosedWhileChoosingIsStillFollowed) {
   fake->remove_window(target);
   driver.choose(w, "Short-lived");
   ASSERT_TRUE(console.wait_for_line("[INFO] Starting global input listeners."));
-  EXPECT_EQ(console.lines(),
-            (std::vector<std::string>{"[WARN] Could not bring window to front: invalid window handle " + std::to_string(target),
-                                      "[INFO] Monitoring window: '' (" + std::to_string(target) + ")",
-                                      "[INFO] Starting global input listeners."}));
+  EXPECT_EQ(console.lines(), (std::vector<std::string>{
+                                 "[WARN] Could not bring window to front: invalid window handle " +
+                                     std::to_string(target),
+                                 "[INFO] Monitoring window: '' (" + std::to_string(target) + ")",
+                                 "[INFO] Starting global input listeners."}));
 }
 
 TEST_F(ChooserTest, SessionLogsPressesAndKeysInTheChosenWindow) {

@@ -25,10 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using clickory::testing::ChooserDriver;
+using clickory::testing::eventually;
 using clickory::testing::Session;
 using clickory::testing::TestWindow;
 using clickory::testing::WindowSpec;
-using clickory::testing::eventually;
+
+// Windows of other programs: the chooser never offers this program's own.
+constexpr long kOtherProgram = 1;
 
 [[maybe_unused]] auto* const desktop =
     ::testing::AddGlobalTestEnvironment(new clickory::testing::XvfbSession(1280, 800));
@@ -48,14 +51,17 @@ class X11DesktopMode : public ::testing::Test {
   size_t saved() const { return console.lines_starting("[SCREENSHOT] Saved: ").size(); }
   // For predicates of wait_until, which runs them with the capture's lock held.
   static size_t count(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   }
   size_t png_files() const {
     size_t n = 0;
     for (auto& e : fs::directory_iterator(captures)) n += e.path().extension() == ".png";
     return n;
   }
-  std::optional<platform::WindowHandle> foreground() { return platform::current()->get_foreground_window(); }
+  std::optional<platform::WindowHandle> foreground() {
+    return platform::current()->get_foreground_window();
+  }
   void click_in(const TestWindow& w, int offset = 0) {
     int x = 0, y = 0;
     clickory::testing::client_centre(w.id(), x, y);
@@ -67,7 +73,8 @@ class X11DesktopMode : public ::testing::Test {
     const size_t before = console.lines_starting("[MOUSE]").size();
     for (int attempt = 0; attempt < 20; ++attempt) {
       click_in(w, attempt * 8);
-      if (console.wait_until([&](auto& l) { return count(l, "[MOUSE]") > before; }, std::chrono::milliseconds(1000)))
+      if (console.wait_until([&](auto& l) { return count(l, "[MOUSE]") > before; },
+                             std::chrono::milliseconds(1000)))
         return true;
     }
     return false;
@@ -81,16 +88,20 @@ class X11DesktopMode : public ::testing::Test {
 };
 
 TEST_F(X11DesktopMode, SameTitleChoosesTheHigherWindowAndBringsItToFront) {
-  TestWindow lower({.title = "Twin", .x = 50, .y = 50});
-  TestWindow higher({.title = "Twin", .x = 300, .y = 200, .colour = 0xcc3333});
-  TestWindow other({.title = "Other", .x = 600, .y = 300, .colour = 0x33cc33});
+  TestWindow lower({.title = "Twin", .x = 50, .y = 50, .pid = kOtherProgram});
+  TestWindow higher(
+      {.title = "Twin", .x = 300, .y = 200, .colour = 0xcc3333, .pid = kOtherProgram});
+  TestWindow other(
+      {.title = "Other", .x = 600, .y = 300, .colour = 0x33cc33, .pid = kOtherProgram});
   auto listed = list_open_windows();
   auto twin_at = [&](unsigned long id) {
-    return std::find(listed.begin(), listed.end(), std::make_pair(platform::WindowHandle(id), std::string("Twin"))) - listed.begin();
+    return std::find(listed.begin(), listed.end(),
+                     std::make_pair(platform::WindowHandle(id), std::string("Twin"))) -
+           listed.begin();
   };
   ASSERT_LT(twin_at(higher.id()), twin_at(lower.id()));
 
-  auto answer = std::async(std::launch::async, select_window_gui);
+  auto answer = std::async(std::launch::async, [] { return select_window_gui(); });
   driver.choose(driver.wait_for_chooser(), "Twin");
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(answer.get(), platform::WindowHandle(higher.id()));
@@ -99,8 +110,8 @@ TEST_F(X11DesktopMode, SameTitleChoosesTheHigherWindowAndBringsItToFront) {
 }
 
 TEST_F(X11DesktopMode, MinimisedWindowIsRestoredAndBecomesTheForegroundWindow) {
-  TestWindow target({.title = "Minimised target"});
-  TestWindow cover({.title = "Cover", .colour = 0x999999});
+  TestWindow target({.title = "Minimised target", .pid = kOtherProgram});
+  TestWindow cover({.title = "Cover", .colour = 0x999999, .pid = kOtherProgram});
   target.minimise();
   auto on_desktop = [&] {
     auto r = platform::current()->get_window_rect(target.id());
@@ -115,11 +126,12 @@ TEST_F(X11DesktopMode, MinimisedWindowIsRestoredAndBecomesTheForegroundWindow) {
   bring_window_to_front(target.id());
   EXPECT_TRUE(eventually(on_desktop));
   EXPECT_TRUE(eventually([&] { return foreground() == platform::WindowHandle(target.id()); }));
-  EXPECT_EQ(console.lines(), (std::vector<std::string>{"[INFO] Successfully brought 'Minimised target' to front."}));
+  EXPECT_EQ(console.lines(),
+            (std::vector<std::string>{"[INFO] Successfully brought 'Minimised target' to front."}));
 }
 
 TEST_F(X11DesktopMode, VanishedWindowIsWarnedAboutAndNotBroughtUp) {
-  TestWindow gone({.title = "Gone soon"});
+  TestWindow gone({.title = "Gone soon", .pid = kOtherProgram});
   auto id = gone.id();
   gone.close();
   bring_window_to_front(id);
@@ -129,25 +141,30 @@ TEST_F(X11DesktopMode, VanishedWindowIsWarnedAboutAndNotBroughtUp) {
 }
 
 TEST_F(X11DesktopMode, ClicksInTheChosenWindowGiveShotsUntilTheNextSessionTakesOver) {
-  TestWindow first({.title = "First [window] {1}", .x = 40, .y = 60, .colour = 0x2255aa});
-  TestWindow second({.title = "Second $window", .x = 620, .y = 300, .colour = 0xaa5522});
+  TestWindow first(
+      {.title = "First [window] {1}", .x = 40, .y = 60, .colour = 0x2255aa, .pid = kOtherProgram});
+  TestWindow second(
+      {.title = "Second $window", .x = 620, .y = 300, .colour = 0xaa5522, .pid = kOtherProgram});
 
   Session session1;
   driver.choose(driver.wait_for_chooser(), "First [window] {1}");
   ASSERT_TRUE(console.wait_for_line("[INFO] Starting global input listeners."));
   ASSERT_TRUE(eventually([&] { return foreground() == platform::WindowHandle(first.id()); }));
-  EXPECT_TRUE(console.contains("[INFO] Monitoring window: 'First [window] {1}' (" + std::to_string(first.id()) + ")"));
+  EXPECT_TRUE(console.contains("[INFO] Monitoring window: 'First [window] {1}' (" +
+                               std::to_string(first.id()) + ")"));
 
   ASSERT_TRUE(click_until_logged(first));
   const size_t first_presses = console.lines_starting("[MOUSE]").size();
-  ASSERT_TRUE(console.wait_until([&](auto& l) { return count(l, "[SCREENSHOT] Saved: ") == first_presses; }));
+  ASSERT_TRUE(console.wait_until(
+      [&](auto& l) { return count(l, "[SCREENSHOT] Saved: ") == first_presses; }));
   EXPECT_EQ(console.lines_starting("[HOOK] Mouse click at (").size(), first_presses);
   EXPECT_EQ(png_files(), first_presses);
 
   // A second session for the other window.
   Session session2;
   driver.choose(driver.wait_for_chooser(), "Second $window");
-  ASSERT_TRUE(console.wait_until([&](auto& l) { return count(l, "[INFO] Starting global input listeners.") == 2; }));
+  ASSERT_TRUE(console.wait_until(
+      [&](auto& l) { return count(l, "[INFO] Starting global input listeners.") == 2; }));
   EXPECT_TRUE(session1.ended());
   EXPECT_FALSE(session2.ended(std::chrono::milliseconds(0)));
 
@@ -165,16 +182,49 @@ TEST_F(X11DesktopMode, ClicksInTheChosenWindowGiveShotsUntilTheNextSessionTakesO
   ASSERT_TRUE(eventually([&] { return foreground() == platform::WindowHandle(second.id()); }));
   ASSERT_TRUE(click_until_logged(second));
   const size_t second_presses = console.lines_starting("[MOUSE]").size();
-  ASSERT_TRUE(console.wait_until([&](auto& l) { return count(l, "[SCREENSHOT] Saved: ") == second_presses; }));
+  ASSERT_TRUE(console.wait_until(
+      [&](auto& l) { return count(l, "[SCREENSHOT] Saved: ") == second_presses; }));
   EXPECT_EQ(console.lines_starting("[SCREENSHOT] Mode: "),
-            std::vector<std::string>(second_presses, "[SCREENSHOT] Mode: focused, hwnd: " + std::to_string(second.id())));
+            std::vector<std::string>(second_presses, "[SCREENSHOT] Mode: focused, hwnd: " +
+                                                         std::to_string(second.id())));
   EXPECT_EQ(png_files(), first_presses + second_presses);
 }
 
+TEST_F(X11DesktopMode, AnOpenChooserIsNotOfferedByTheNextOne) {
+  TestWindow editor({.title = "Editor", .pid = kOtherProgram});
+  auto answer = std::async(std::launch::async, [] { return select_window_gui(); });
+  auto w = driver.wait_for_chooser();
+  ASSERT_TRUE(eventually([&] { return driver.tk({"winfo", "viewable", w.window}) == "1"; }));
+  auto titles = [] {
+    std::vector<std::string> listed;
+    for (auto& [hwnd, title] : list_open_windows()) listed.push_back(title);
+    return listed;
+  };
+  EXPECT_TRUE(eventually([&] {
+    auto listed = titles();
+    return std::find(listed.begin(), listed.end(), "Select Target Window") == listed.end();
+  })) << "the open chooser is this program's window";
+  auto listed = titles();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Editor"), listed.end());
+  driver.close(w);
+  EXPECT_EQ(answer.get(), std::nullopt);
+}
+
 TEST_F(X11DesktopMode, ChooserScreenshot) {
-  TestWindow a({.title = "Report draft - Editor", .x = 30, .y = 30, .width = 500, .height = 350});
-  TestWindow b({.title = "Terminal", .x = 560, .y = 80, .width = 500, .height = 350, .colour = 0x225522});
-  auto answer = std::async(std::launch::async, select_window_gui);
+  TestWindow a({.title = "Report draft - Editor",
+                .x = 30,
+                .y = 30,
+                .width = 500,
+                .height = 350,
+                .pid = kOtherProgram});
+  TestWindow b({.title = "Terminal",
+                .x = 560,
+                .y = 80,
+                .width = 500,
+                .height = 350,
+                .colour = 0x225522,
+                .pid = kOtherProgram});
+  auto answer = std::async(std::launch::async, [] { return select_window_gui(); });
   auto w = driver.wait_for_chooser();
   ASSERT_TRUE(eventually([&] { return driver.tk({"winfo", "viewable", w.window}) == "1"; }));
   driver.tk({"update"});
@@ -183,7 +233,8 @@ TEST_F(X11DesktopMode, ChooserScreenshot) {
   RgbImage shot = grabber->grab(vs.x, vs.y, vs.width, vs.height);
   fs::path out = dir.path() / "chooser.png";
   imaging::write_png(shot, out);
-  if (const char* keep = std::getenv("CLICKORY_KEEP_SHOTS")) fs::copy_file(out, fs::path(keep) / "chooser.png", fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("CLICKORY_KEEP_SHOTS"))
+    fs::copy_file(out, fs::path(keep) / "chooser.png", fs::copy_options::overwrite_existing);
   EXPECT_GT(fs::file_size(out), 0u);
   driver.close(w);
   EXPECT_EQ(answer.get(), std::nullopt);

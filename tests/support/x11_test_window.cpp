@@ -2,8 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -66,18 +66,19 @@ int map_state(Display* d, Window w) {
 void set_title(Display* d, Window w, const std::string& title) {
   Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
   XStoreName(d, w, title.c_str());
 }
 
-void set_pid_and_type(Display* d, Window w, bool tool) {
-  long pid = getpid();
+void set_pid_and_type(Display* d, Window w, bool tool, long wanted_pid) {
+  long pid = wanted_pid != 0 ? wanted_pid : getpid();
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
   if (!tool) return;
   Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE_UTILITY", False);
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
 }
 
 void place_exactly(Display* d, Window w, const WindowSpec& wanted) {
@@ -95,10 +96,10 @@ void place_exactly(Display* d, Window w, const WindowSpec& wanted) {
 
 TestWindow::TestWindow(const WindowSpec& wanted) : display_(open_display()) {
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), wanted.x, wanted.y,
-                                static_cast<unsigned>(wanted.width), static_cast<unsigned>(wanted.height),
-                                0, 0, wanted.colour);
+                                static_cast<unsigned>(wanted.width),
+                                static_cast<unsigned>(wanted.height), 0, 0, wanted.colour);
   set_title(display_, window_, wanted.title);
-  set_pid_and_type(display_, window_, wanted.tool);
+  set_pid_and_type(display_, window_, wanted.tool, wanted.pid);
   place_exactly(display_, window_, wanted);
   bool shown = false;
   // Under load a window manager can take seconds for its first window, and one still
@@ -107,11 +108,13 @@ TestWindow::TestWindow(const WindowSpec& wanted) : display_(open_display()) {
     if (attempt > 0) XUnmapWindow(display_, window_);
     XMapWindow(display_, window_);
     XSync(display_, False);
-    shown = wait_for([&] {
-      return map_state(display_, window_) == IsViewable &&
-             has_property(display_, window_, "_NET_FRAME_EXTENTS") &&
-             has_property(display_, window_, "WM_STATE");
-    }, std::chrono::seconds(5));
+    shown = wait_for(
+        [&] {
+          return map_state(display_, window_) == IsViewable &&
+                 has_property(display_, window_, "_NET_FRAME_EXTENTS") &&
+                 has_property(display_, window_, "WM_STATE");
+        },
+        std::chrono::seconds(5));
   }
   if (!shown) throw std::runtime_error("test window \"" + wanted.title + "\" was never shown");
 }

@@ -14,10 +14,11 @@ namespace clickory::testing {
 
 struct WindowSpec {
   std::string title = "Clickory test window";  // UTF-8
-  int x = 100, y = 100;                          // requested position of the client area
-  int width = 400, height = 300;                 // client area
-  std::uint32_t colour = 0x3366cc;               // 0xRRGGBB background
-  bool tool = false;                             // marked as a utility window
+  int x = 100, y = 100;                        // requested position of the client area
+  int width = 400, height = 300;               // client area
+  std::uint32_t colour = 0x3366cc;             // 0xRRGGBB background
+  bool tool = false;                           // marked as a utility window
+  long pid = 0;  // the _NET_WM_PID it carries: 0 this process, another id another program's
 };
 
 class TestWindow {

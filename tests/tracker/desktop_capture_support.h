@@ -22,12 +22,13 @@ struct Pixel {
 // A PNG as an independent reader (Pillow) sees it.
 struct PngProbe {
   int width = 0, height = 0;
-  std::string mode;            // "RGB" for our screenshots
-  std::vector<Pixel> pixels;   // at the asked points, in order
+  std::string mode;           // "RGB" for our screenshots
+  std::vector<Pixel> pixels;  // at the asked points, in order
 };
 
 // Reads `png` with /usr/bin/python3 and Pillow; fails the test when it cannot.
-PngProbe probe_png(const std::filesystem::path& png, const std::vector<std::pair<int, int>>& points);
+PngProbe probe_png(const std::filesystem::path& png,
+                   const std::vector<std::pair<int, int>>& points);
 
 // Types `key` into the focused target until the hook reports it, which proves that both
 // of its listeners are running. False when that never happens.
@@ -44,7 +45,9 @@ class ForwardingPlatform : public platform::Platform {
   std::vector<platform::WindowHandle> enum_windows() override { return real_->enum_windows(); }
   bool is_window(platform::WindowHandle h) override { return real_->is_window(h); }
   bool is_window_visible(platform::WindowHandle h) override { return real_->is_window_visible(h); }
-  std::string get_window_text(platform::WindowHandle h) override { return real_->get_window_text(h); }
+  std::string get_window_text(platform::WindowHandle h) override {
+    return real_->get_window_text(h);
+  }
   std::optional<platform::WindowHandle> get_foreground_window() override {
     return real_->get_foreground_window();
   }
@@ -56,6 +59,8 @@ class ForwardingPlatform : public platform::Platform {
   std::optional<platform::ProcessId> get_window_process_id(platform::WindowHandle h) override {
     return real_->get_window_process_id(h);
   }
+  platform::ProcessId own_process_id() override { return real_->own_process_id(); }
+  void claim_window(platform::WindowHandle h) override { real_->claim_window(h); }
   std::vector<platform::ProcessId> enum_processes() override { return real_->enum_processes(); }
   std::string get_process_image_path(platform::ProcessId p) override {
     return real_->get_process_image_path(p);
@@ -74,10 +79,12 @@ class ForwardingPlatform : public platform::Platform {
   std::optional<RgbImage> print_window(platform::WindowHandle h) override {
     return real_->print_window(h);
   }
-  std::unique_ptr<platform::InputListener> create_mouse_listener(platform::MouseCallback cb) override {
+  std::unique_ptr<platform::InputListener> create_mouse_listener(
+      platform::MouseCallback cb) override {
     return real_->create_mouse_listener(std::move(cb));
   }
-  std::unique_ptr<platform::InputListener> create_keyboard_listener(platform::KeyCallback cb) override {
+  std::unique_ptr<platform::InputListener> create_keyboard_listener(
+      platform::KeyCallback cb) override {
     return real_->create_keyboard_listener(std::move(cb));
   }
 
@@ -90,7 +97,8 @@ class ForwardingPlatform : public platform::Platform {
 class CountingMouse : public ForwardingPlatform {
  public:
   using ForwardingPlatform::ForwardingPlatform;
-  std::unique_ptr<platform::InputListener> create_mouse_listener(platform::MouseCallback cb) override {
+  std::unique_ptr<platform::InputListener> create_mouse_listener(
+      platform::MouseCallback cb) override {
     return ForwardingPlatform::create_mouse_listener([this, cb](const platform::MouseEvent& e) {
       cb(e);
       std::lock_guard lock(mutex_);

@@ -364,7 +364,7 @@ def pick_notepad(app, chooser, by):
         popdown = wait_for_window("popdown", 15)
         if popdown:
             px, py = origin_and_size(popdown[1])[:2]
-            click(px + 100, py + 22)  # the second entry: notepad, just below the classic window
+            click(px + 100, py + 6)  # the first entry: notepad (Clickory's own window is not offered)
         click(cx + 203, cy + 117)  # "Start Monitoring"
     return app.wait_for_line("[INFO] Monitoring window: '%s'" % NOTEPAD, 30)
 
@@ -496,12 +496,31 @@ def record_notepad(program, captures, reports, work):
             check(not new_shots(captures, shots_before), what + ": no shot for a press outside notepad")
             press_in_menu(app, (nx, ny), captures)
             export_report(app, captures, reports)
+            stop_recording(app, (nx, ny), captures)
         code = app.close()
         check(code == 0, what + ": the program closed with exit code 0 (%s)" % code)
         if FAILURES:
             print("      console:\n" + console[-1500:])
     subprocess.run(["wine", "taskkill", "/f", "/im", "notepad.exe"], capture_output=True)
     notepad_process.wait(timeout=60)
+
+
+RECORDING_LINE = (0xFE, 0xE2, 0xE2)  # the pale red behind "Recording '...' · N shots"
+
+
+def stop_recording(app, notepad_origin, captures):
+    """While notepad is followed the classic window shows the recording line and its first
+    button stops the recording; presses in notepad then give no shot."""
+    check(first_pixel(window_picture(app.window[0]), RECORDING_LINE, 300) is not None,
+          "desktop mode: the recording line is shown")
+    check(app.click_colour(START_BUTTON, 300), "desktop mode: Stop Desktop Mode pressed")
+    check(app.wait_for_line("[INFO] Desktop mode stopped after ", 15), "desktop mode: the console says it stopped")
+    check(wait_until(lambda: first_pixel(window_picture(app.window[0]), RECORDING_LINE, 300) is None, 15),
+          "desktop mode: the recording line is gone after the stop")
+    before = set(os.listdir(captures))
+    click(notepad_origin[0] + 300, notepad_origin[1] + 250)
+    wait_until(lambda: False, 2.5)  # a shot would have come 1 s after the press
+    check(not new_shots(captures, before), "desktop mode: no shot after the stop")
 
 
 def export_report(app, captures, reports):

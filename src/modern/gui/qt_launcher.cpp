@@ -18,8 +18,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizePolicy>
+#include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -27,14 +28,17 @@
 #include <thread>
 
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "launcher/product.h"
 #include "launcher/resources.h"
 #include "modern/styles/colors.h"
 #include "modern/styles/fonts.h"
 #include "modes/desktop_mode.h"
 #include "platform/app_identity.h"
+#include "tracker/capture_folder.h"
 #include "tracker/screenshot.h"
 #include "util/custom_exporter.h"
+#include "util/message_boxes.h"
 #include "util/session_exporter.h"
 #include "web/web_mode.h"
 
@@ -44,6 +48,8 @@ namespace {
 constexpr const char* TITLE = launcher::MAIN_WINDOW_TITLE;
 constexpr const char* FOOTER = launcher::FOOTER_TEXT;
 using launcher::APP_USER_MODEL_ID;
+constexpr const char* START_DESKTOP_MODE = "\U0001F5A5\uFE0F  Start Desktop Mode";
+constexpr const char* STOP_DESKTOP_MODE = "\u23F9  Stop Desktop Mode";
 constexpr const char* START_WEB_MODE = "\U0001F310  Start Web Mode";
 constexpr const char* STOP_WEB_MODE = "\u23F9  Stop Web Mode";
 constexpr const char* WEB_MODE_STARTED_TEXT =
@@ -66,8 +72,7 @@ struct ActionButton {
 };
 
 const std::array<ActionButton, 4> ACTION_BUTTONS = {{
-    {"\U0001F5A5\uFE0F  Start Desktop Mode", "#DC2626", "#B91C1C", "#991010",
-     &QtMainWindow::_launch_desktop_mode},
+    {START_DESKTOP_MODE, "#DC2626", "#B91C1C", "#991010", &QtMainWindow::_launch_desktop_mode},
     {START_WEB_MODE, "#DC2626", "#B91C1C", "#991010", &QtMainWindow::_launch_web_mode},
     {"\U0001F50D  Preview && Edit Screenshots", "#28a745", "#218838", "#1e7e34",
      &QtMainWindow::_preview_and_edit},
@@ -201,9 +206,12 @@ QString choose_save_path(QWidget* parent, const QString& caption, const QString&
 
 MainWindowServices default_main_window_services() {
   return {
-      .desktop_mode = modes::start_desktop_mode,
+      .desktop_mode = modes::start_desktop_mode_for,
       .web_mode = web::start_web_mode,
+      .stop_desktop_mode = modes::stop_desktop_mode,
       .stop_web_modes = web::stop_all_web_modes,
+      .desktop_mode_status = modes::desktop_mode_status,
+      .web_mode_status = web::web_mode_status,
       .export_summary =
           [](const std::string& capture_dir, const std::optional<std::string>& name) {
             util::export_session_summary(capture_dir, name, false, "qwen2-vl", std::nullopt, "");
@@ -258,13 +266,14 @@ void QtMainWindow::_widen_to_fit_content() {
   const QSize content = scroll->widget()->minimumSizeHint();
   int needed_width = content.width() + scroll->verticalScrollBar()->sizeHint().width();
   // Everything around the scroll area (the header) plus the content at its full height.
-  int needed_height = centralWidget()->minimumSizeHint().height() - scroll->minimumSizeHint().height() +
-                      content.height();
+  int needed_height = centralWidget()->minimumSizeHint().height() -
+                      scroll->minimumSizeHint().height() + content.height();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect available = screen->availableGeometry();
     needed_width = std::min(needed_width, available.width());
     // The title bar and frame take their share of the screen's height too.
-    needed_height = std::min(needed_height, available.height() - (frameGeometry().height() - height()));
+    needed_height =
+        std::min(needed_height, available.height() - (frameGeometry().height() - height()));
   }
   const QSize size(std::max(width(), needed_width), std::max(height(), needed_height));
   if (size == this->size()) return;
@@ -291,6 +300,7 @@ void QtMainWindow::_create_ui() {
   content_layout->addWidget(_create_screenshot_card());
   content_layout->addWidget(_create_paths_card());
   content_layout->addWidget(_create_action_buttons());
+  content_layout->addWidget(_create_recording_line());
   content_layout->addWidget(_create_footer());
   content_layout->addStretch();
   scroll->setWidget(content);
@@ -382,12 +392,15 @@ QGroupBox* QtMainWindow::_create_paths_card() {
     layout->addLayout(row);
     return field;
   };
-  capture_dir_input = add_row("Capture Directory:", "e.g., captures",
-                              to_qt(tracker::get_capture_directory()),
-                              &QtMainWindow::_browse_capture_dir);
-  report_name_input =
-      add_row("Report Path (optional):", "e.g., C:\\Documents\\project_documentation.docx",
-              QString(), &QtMainWindow::_browse_report_path);
+  capture_dir_input =
+      add_row("Capture Directory:", "e.g., captures", to_qt(tracker::get_capture_directory()),
+              &QtMainWindow::_browse_capture_dir);
+  // The example is a path of this system, in its own form.
+  const QString example =
+      "e.g., " +
+      QDir::toNativeSeparators(QDir::homePath() + "/Documents/project_documentation.docx");
+  report_name_input = add_row("Report Path (optional):", example.toUtf8().constData(), QString(),
+                              &QtMainWindow::_browse_report_path);
   return card;
 }
 
@@ -407,8 +420,30 @@ QWidget* QtMainWindow::_create_action_buttons() {
     connect(button, &QPushButton::clicked, this, b.handler);
     row->addWidget(button);
     if (b.handler == &QtMainWindow::_launch_web_mode) web_mode_button = button;
+    if (b.handler == &QtMainWindow::_launch_desktop_mode) desktop_mode_button = button;
   }
   return row_widget;
+}
+
+QWidget* QtMainWindow::_create_recording_line() {
+  recording_label = new QLabel("Not recording", this);  // hidden; a text keeps its height
+  recording_label->setObjectName("recording_line");
+  recording_label->setAlignment(Qt::AlignCenter);
+  recording_label->setFont(create_font("label"));
+  recording_label->setStyleSheet(
+      "QLabel#recording_line { color: #B91C1C; background-color: #FEE2E2; border: 1px solid "
+      "#FCA5A5;"
+      " border-radius: 4px; padding: 8px; font-weight: 600; }");
+  // Its room is kept while hidden: the window opens tall enough for it, so the line that
+  // comes with a recording never brings a scroll bar.
+  QSizePolicy policy = recording_label->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  recording_label->setSizePolicy(policy);
+  recording_label->hide();
+  recording_timer_ = new QTimer(this);
+  recording_timer_->setInterval(500);
+  connect(recording_timer_, &QTimer::timeout, this, &QtMainWindow::_refresh_recording);
+  return recording_label;
 }
 
 QWidget* QtMainWindow::_create_footer() {
@@ -420,8 +455,8 @@ QWidget* QtMainWindow::_create_footer() {
 }
 
 void QtMainWindow::_browse_capture_dir() {
-  QString start = capture_dir_input->text();
-  if (start.isEmpty()) start = ".";
+  // The folder the field names, so an empty field starts in the default folder.
+  QString start = to_qt(_capture_dir_from_field());
   QString folder = services_.choose_folder(this, "Select Capture Directory", start);
   if (!folder.isEmpty()) capture_dir_input->setText(folder);
 }
@@ -438,8 +473,82 @@ void QtMainWindow::_browse_report_path() {
 }
 
 std::string QtMainWindow::_capture_dir_from_field() const {
-  QString dir = capture_dir_input->text().trimmed();
-  return dir.isEmpty() ? "captures" : dir.toStdString();
+  return utf8_of(tracker::capture_folder_from_field(capture_dir_input->text().toStdString()));
+}
+
+void QtMainWindow::_show_error(const QString& title, const QString& text,
+                               const std::string& console_line) {
+  console::line("[ERROR] " + console_line);
+  QMessageBox box(QMessageBox::Critical, title, to_qt(util::wrap_for_box(text.toStdString())),
+                  QMessageBox::Ok, this);
+  // The window's style sheet makes labels bold; a message reads better in the plain weight.
+  box.setStyleSheet("QLabel { font-weight: normal; }");
+  box.exec();
+}
+
+std::optional<std::string> QtMainWindow::_usable_capture_dir(const char* box_title,
+                                                             const char* what) {
+  const std::filesystem::path dir =
+      tracker::capture_folder_from_field(capture_dir_input->text().toStdString());
+  try {
+    tracker::make_capture_folder_ready(dir);
+  } catch (const tracker::CaptureFolderError& e) {
+    _show_error(box_title, to_qt(e.what()),
+                std::string("Cannot ") + what + ": the capture folder " + e.summary());
+    return std::nullopt;
+  }
+  return utf8_of(dir);
+}
+
+std::function<void()> QtMainWindow::_post_refresh() {
+  // The window may be gone when a capture thread reports; the application object outlives it.
+  QPointer<QtMainWindow> window(this);
+  return [window, pending = refresh_pending_] {
+    if (pending->exchange(true)) return;  // one refresh on its way serves every report before it
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app,
+          [window, pending] {
+            pending->store(false);
+            if (window) window->_refresh_recording();
+          },
+          Qt::QueuedConnection);
+  };
+}
+
+void QtMainWindow::_refresh_recording() {
+  modes::RecordingState state;
+  if (services_.desktop_mode_status) {
+    modes::DesktopModeStatus desktop = services_.desktop_mode_status();
+    state.desktop = desktop.running;
+    state.desktop_title = desktop.title;
+    state.desktop_shots = static_cast<std::uint64_t>(desktop.shots);
+    // A new session that got its window: the review shows its shots from now on.
+    if (desktop.session != desktop_session_seen_ && desktop.started_at) {
+      desktop_session_seen_ = desktop.session;
+      session_start_time_ = desktop.started_at;
+    }
+  }
+  if (web_mode_running_) {
+    state.web = true;
+    if (services_.web_mode_status) {
+      web::WebModeStatus web = services_.web_mode_status();
+      state.web_driver_seen = web.driver_seen;
+      state.web_windows = web.windows;
+      state.web_shots = web.shots;
+    }
+  }
+  if (state.recording()) {
+    if (!recording_timer_->isActive()) recording_timer_->start();
+  } else {
+    recording_timer_->stop();
+  }
+  if (state == recording_ && !recording_label->isHidden() == state.recording()) return;
+  recording_ = state;
+  desktop_mode_button->setText(state.desktop ? STOP_DESKTOP_MODE : START_DESKTOP_MODE);
+  recording_label->setText(to_qt(modes::recording_line(state)));
+  recording_label->setVisible(state.recording());
+  setWindowTitle(to_qt(modes::recording_title(TITLE, state.recording())));
 }
 
 std::optional<std::string> QtMainWindow::_report_name_from_field() const {
@@ -449,13 +558,13 @@ std::optional<std::string> QtMainWindow::_report_name_from_field() const {
 }
 
 bool QtMainWindow::_prepare_capture_start() {
-  const std::string dir = _capture_dir_from_field();
+  auto dir = _usable_capture_dir("Cannot Start", "start web mode");
+  if (!dir) return false;
   try {
-    tracker::set_capture_directory(dir);
+    tracker::set_capture_directory(*dir);
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, "Cannot Start",
-                          QString("The capture directory cannot be used:\n%1\n\n%2")
-                              .arg(to_qt(dir), to_qt(e.what())));
+    // Made ready a moment ago; only a folder removed in between gets here.
+    _show_error("Cannot Start", to_qt(e.what()), "Cannot start web mode: " + std::string(e.what()));
     return false;
   }
   session_start_time_ = clock()->now();
@@ -463,8 +572,18 @@ bool QtMainWindow::_prepare_capture_start() {
 }
 
 void QtMainWindow::_launch_desktop_mode() {
-  if (!_prepare_capture_start()) return;
-  start_detached("Desktop mode", services_.desktop_mode);
+  if (recording_.desktop && services_.stop_desktop_mode) {
+    services_.stop_desktop_mode();
+    _refresh_recording();
+    return;
+  }
+  auto dir = _usable_capture_dir("Cannot Start", "start desktop mode");
+  if (!dir) return;
+  const QRect frame = frameGeometry();
+  modes::DesktopModeRequest request{
+      *dir, platform::Rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+      _post_refresh()};
+  start_detached("Desktop mode", [mode = services_.desktop_mode, request] { mode(request); });
 }
 
 void QtMainWindow::_launch_web_mode() {
@@ -472,6 +591,7 @@ void QtMainWindow::_launch_web_mode() {
     services_.stop_web_modes();
     _show_web_mode_running(false);
     console::line("[WEB] Web mode stopped from the main window");
+    _refresh_recording();
     return;
   }
   if (!_prepare_capture_start()) return;
@@ -479,10 +599,12 @@ void QtMainWindow::_launch_web_mode() {
   _show_web_mode_running(true);
   // The window may be gone when the thread ends; the application object outlives it.
   QPointer<QtMainWindow> window(this);
+  _refresh_recording();
   start_detached("Web mode", services_.web_mode, [window, run] {
     if (QCoreApplication* app = QCoreApplication::instance())
       QMetaObject::invokeMethod(
-          app, [window, run] {
+          app,
+          [window, run] {
             if (window) window->_web_mode_ended(run);
           },
           Qt::QueuedConnection);
@@ -493,6 +615,7 @@ void QtMainWindow::_launch_web_mode() {
 void QtMainWindow::_web_mode_ended(int run) {
   // Only the latest run owns the button; an older one that was stopped ends later.
   if (run == web_mode_run_) _show_web_mode_running(false);
+  _refresh_recording();
 }
 
 void QtMainWindow::_show_web_mode_running(bool running) {
@@ -501,6 +624,8 @@ void QtMainWindow::_show_web_mode_running(bool running) {
 }
 
 void QtMainWindow::_preview_and_edit() {
+  // A session that got its window a moment ago may not have reached the window's loop yet.
+  _refresh_recording();
   if (!session_start_time_) {
     QMessageBox::warning(this, "No Monitoring Session",
                          "Please start Desktop Mode or Web Mode first to capture screenshots.\n\n"
@@ -514,8 +639,10 @@ void QtMainWindow::_preview_and_edit() {
   try {
     result = services_.preview_edit(capture_dir, *session_start_time_);
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, "Preview Failed",
-                          QString("Failed to open the preview: %1").arg(to_qt(e.what())));
+    _show_error("Preview Failed",
+                QString("The review screen could not be opened for the folder\n%1\n\n%2")
+                    .arg(to_qt(capture_dir), to_qt(e.what())),
+                "Could not open the review screen: " + std::string(e.what()));
     return;
   }
   auto& [records, mode] = result;
@@ -530,8 +657,9 @@ void QtMainWindow::_export_with_custom_data(const std::vector<ScreenshotRecord>&
   try {
     written = services_.export_word_report(export_data, _capture_dir_from_field(), report_name);
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, "Export Failed",
-                          QString("Failed to export report: %1").arg(to_qt(e.what())));
+    _show_error("Export Failed",
+                QString("The Word report was not written.\n\n%1").arg(to_qt(e.what())),
+                "Word report not written: " + std::string(e.what()));
     return;
   }
   const char* kind = export_mode == "marked" ? "marked screenshots" : "all screenshots";
@@ -546,8 +674,8 @@ void QtMainWindow::_export_report() {
   try {
     services_.export_summary(_capture_dir_from_field(), _report_name_from_field());
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, "Export Failed",
-                          QString("Failed to export report:\n%1").arg(to_qt(e.what())));
+    _show_error("Export Failed", QString("Failed to export report:\n%1").arg(to_qt(e.what())),
+                "Session summary not written: " + std::string(e.what()));
   }
 }
 

@@ -1,23 +1,29 @@
 #pragma once
 // The modern front end's main window and the start of its Qt application.
 
+#include <QMainWindow>
+#include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <QMainWindow>
-#include <QString>
-
 #include "common/clock.h"
 #include "modern/gui/qt_preview_edit.h"
+#include "modes/desktop_mode.h"
+#include "modes/recording_line.h"
 #include "util/screenshot_record.h"
+#include "web/web_mode.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace clickory::modern {
@@ -26,10 +32,15 @@ namespace clickory::modern {
 // and review screen; tests replace some of them.
 struct MainWindowServices {
   // Run on a new detached thread for each start.
-  std::function<void()> desktop_mode;
+  std::function<void(const modes::DesktopModeRequest&)> desktop_mode;
   std::function<void()> web_mode;
+  // Stops the listening desktop session; false when none listened.
+  std::function<bool()> stop_desktop_mode;
   // Stops every web mode of the process; the web mode threads then return.
   std::function<void()> stop_web_modes;
+  // What runs now, read on the window's thread for the recording line.
+  std::function<modes::DesktopModeStatus()> desktop_mode_status;
+  std::function<web::WebModeStatus()> web_mode_status;
   // The session summary (shows its own boxes; raises only on failures outside saving).
   std::function<void(const std::string& capture_dir, const std::optional<std::string>& name)>
       export_summary;
@@ -56,12 +67,15 @@ class QtMainWindow : public QMainWindow {
  public:
   explicit QtMainWindow(MainWindowServices services = default_main_window_services());
 
-  // Set at every start of a capture mode; absent before the first.
+  // Set when web mode starts and when a desktop session gets its window; absent before.
   const std::optional<WallTime>& session_start_time() const { return session_start_time_; }
+  // What the recording line shows now.
+  const modes::RecordingState& recording_state() const { return recording_; }
 
   // Handlers of the buttons (public so that tests can drive them without the mouse).
   void _browse_capture_dir();
   void _browse_report_path();
+  // Starts desktop mode (the chooser opens), or stops the session that listens.
   void _launch_desktop_mode();
   // Starts web mode, or stops it while one started here still runs.
   void _launch_web_mode();
@@ -76,7 +90,14 @@ class QtMainWindow : public QMainWindow {
   QCheckBox* click_marker_checkbox = nullptr;
   QLineEdit* capture_dir_input = nullptr;
   QLineEdit* report_name_input = nullptr;
+  QPushButton* desktop_mode_button = nullptr;
   QPushButton* web_mode_button = nullptr;
+  // "Recording 'Untitled - Notepad' · 12 shots" while a mode runs; hidden otherwise.
+  QLabel* recording_label = nullptr;
+
+  // Reads what runs and shows it (the buttons, the recording line, the title). Called on
+  // the window's thread only; capture threads ask for it through _post_refresh.
+  void _refresh_recording();
 
  private:
   void _set_window_icon();
@@ -90,13 +111,21 @@ class QtMainWindow : public QMainWindow {
   QWidget* _create_action_buttons();
   QWidget* _create_footer();
 
-  // The capture field's trimmed text, or "captures" when empty.
+  // The folder the capture field names ("~" the home folder, empty the default folder).
   std::string _capture_dir_from_field() const;
+  // The field's folder, created and checked for writing; nothing (after a box and an
+  // [ERROR] line) when it cannot take shots.
+  std::optional<std::string> _usable_capture_dir(const char* box_title, const char* what);
+  // Shows a critical box worded for the user and prints its one [ERROR] line.
+  void _show_error(const QString& title, const QString& text, const std::string& console_line);
+  // Asks the window's thread for a refresh; callable from any thread, coalesced.
+  std::function<void()> _post_refresh();
   // The report field's trimmed text, or absent when empty.
   std::optional<std::string> _report_name_from_field() const;
   // Notes the start time and points the capture settings at the field's directory; false
   // (after telling the user) when the directory cannot be used.
   bool _prepare_capture_start();
+  QWidget* _create_recording_line();
   void _web_mode_ended(int run);
   void _show_web_mode_running(bool running);
 
@@ -104,6 +133,11 @@ class QtMainWindow : public QMainWindow {
   std::optional<WallTime> session_start_time_;
   bool web_mode_running_ = false;
   int web_mode_run_ = 0;
+  modes::RecordingState recording_;
+  int desktop_session_seen_ = 0;
+  // While a mode runs: web mode tells nothing by itself, so its line is read on a beat.
+  QTimer* recording_timer_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> refresh_pending_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Creates the Qt application (unless the process has one), shows the main window and runs

@@ -79,7 +79,8 @@ void FakePlatform::raise_window(WindowHandle hwnd) {
   if (it != z_order_.end()) std::rotate(z_order_.begin(), it, it + 1);
 }
 
-void FakePlatform::update_window(WindowHandle hwnd, const std::function<void(FakeWindow&)>& change) {
+void FakePlatform::update_window(WindowHandle hwnd,
+                                 const std::function<void(FakeWindow&)>& change) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(hwnd);
   if (it != windows_.end()) change(it->second);
@@ -140,8 +141,8 @@ void FakePlatform::set_accessibility(AccessibilityScript script) {
   accessibility_ = std::move(script);
 }
 
-std::optional<AccessibleElement> FakePlatform::accessible_element_at(WindowHandle hwnd, int x, int y,
-                                                                     std::chrono::milliseconds timeout) {
+std::optional<AccessibleElement> FakePlatform::accessible_element_at(
+    WindowHandle hwnd, int x, int y, std::chrono::milliseconds timeout) {
   AccessibilityScript script;
   {
     std::lock_guard lock(mutex_);
@@ -150,7 +151,8 @@ std::optional<AccessibleElement> FakePlatform::accessible_element_at(WindowHandl
   return script ? script(hwnd, x, y, timeout) : std::nullopt;
 }
 
-std::optional<std::string> FakePlatform::page_address_of(WindowHandle hwnd, std::chrono::milliseconds) {
+std::optional<std::string> FakePlatform::page_address_of(WindowHandle hwnd,
+                                                         std::chrono::milliseconds) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(hwnd);
   return it == windows_.end() ? std::nullopt : it->second.page_address;
@@ -245,6 +247,16 @@ std::optional<ProcessId> FakePlatform::get_window_process_id(WindowHandle hwnd) 
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return std::nullopt;
   return it->second.pid;
+}
+
+void FakePlatform::set_own_process_id(ProcessId pid) {
+  std::lock_guard lock(mutex_);
+  own_pid_ = pid;
+}
+
+ProcessId FakePlatform::own_process_id() {
+  std::lock_guard lock(mutex_);
+  return own_pid_;
 }
 
 std::vector<ProcessId> FakePlatform::enum_processes() {

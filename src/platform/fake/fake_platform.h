@@ -19,7 +19,7 @@ struct FakeWindow {
   std::optional<RgbImage> printed;  // what print_window gives; nothing means failure
   bool rect_fails = false;
   bool minimised = false;  // shown off the desktop, as Windows reports minimised windows
-  std::optional<WindowHandle> popup_of;  // an open menu or list of that window's program
+  std::optional<WindowHandle> popup_of;     // an open menu or list of that window's program
   std::optional<std::string> page_address;  // what page_address_of gives
 };
 
@@ -47,13 +47,15 @@ class FakePlatform : public Platform {
   void add_process(ProcessId pid, std::string image_path);
   void remove_process(ProcessId pid);
   void set_parent_process(ProcessId pid, ProcessId parent);
+  // The id own_process_id gives (4242 unless told).
+  void set_own_process_id(ProcessId pid);
   // Makes top_level_window_at raise PlatformError.
   void set_window_at_fails(bool fails);
   void set_process_listing_fails(bool fails);
   // What accessible_element_at answers (on the caller's thread, so a script may block to
   // play a program that is slow to answer); without a script nothing is known.
-  using AccessibilityScript =
-      std::function<std::optional<AccessibleElement>(WindowHandle, int x, int y, std::chrono::milliseconds timeout)>;
+  using AccessibilityScript = std::function<std::optional<AccessibleElement>(
+      WindowHandle, int x, int y, std::chrono::milliseconds timeout)>;
   void set_accessibility(AccessibilityScript script);
   // Sends an event to every running listener.
   void send_mouse(const MouseEvent& e);
@@ -72,6 +74,7 @@ class FakePlatform : public Platform {
   VirtualScreen get_virtual_screen() override;
   bool is_tool_window(WindowHandle hwnd) override;
   std::optional<ProcessId> get_window_process_id(WindowHandle hwnd) override;
+  ProcessId own_process_id() override;
   std::vector<ProcessId> enum_processes() override;
   std::string get_process_image_path(ProcessId pid) override;
   std::optional<ProcessId> get_parent_process_id(ProcessId pid) override;
@@ -80,9 +83,10 @@ class FakePlatform : public Platform {
   bool is_popup_of(WindowHandle window, WindowHandle owner) override;
   void restore_window(WindowHandle hwnd) override;
   void activate_window(WindowHandle hwnd) override;
-  std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,
-                                                          std::chrono::milliseconds timeout) override;
-  std::optional<std::string> page_address_of(WindowHandle hwnd, std::chrono::milliseconds timeout) override;
+  std::optional<AccessibleElement> accessible_element_at(
+      WindowHandle hwnd, int x, int y, std::chrono::milliseconds timeout) override;
+  std::optional<std::string> page_address_of(WindowHandle hwnd,
+                                             std::chrono::milliseconds timeout) override;
   std::unique_ptr<ScreenGrabber> open_screen_grabber() override;
   std::optional<RgbImage> print_window(WindowHandle hwnd) override;
   std::unique_ptr<InputListener> create_mouse_listener(MouseCallback on_event) override;
@@ -103,6 +107,7 @@ class FakePlatform : public Platform {
   bool activate_refused_ = false;
   std::map<ProcessId, std::string> processes_;
   std::map<ProcessId, ProcessId> parents_;
+  ProcessId own_pid_ = 4242;
   bool window_at_fails_ = false;
   bool process_listing_fails_ = false;
   AccessibilityScript accessibility_;

@@ -1,7 +1,7 @@
 // The Win32 backend: every service is one or a few calls of user32, gdi32 and psapi.
-#include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <chrono>
 #include <string>
@@ -135,6 +135,8 @@ class Win32Platform : public Platform {
     return pid;
   }
 
+  ProcessId own_process_id() override { return GetCurrentProcessId(); }
+
   std::vector<ProcessId> enum_processes() override {
     std::vector<DWORD> ids(1024);
     for (;;) {
@@ -204,13 +206,14 @@ class Win32Platform : public Platform {
     return popup_pid != 0 && popup_pid == owner_pid;
   }
 
-  std::optional<AccessibleElement> accessible_element_at(WindowHandle hwnd, int x, int y,
-                                                          std::chrono::milliseconds timeout) override {
+  std::optional<AccessibleElement> accessible_element_at(
+      WindowHandle hwnd, int x, int y, std::chrono::milliseconds timeout) override {
     (void)hwnd;  // the press already landed in it; the object under the point answers
     return win32::accessible_element_at_point(x, y, timeout);
   }
 
-  std::optional<std::string> page_address_of(WindowHandle hwnd, std::chrono::milliseconds timeout) override {
+  std::optional<std::string> page_address_of(WindowHandle hwnd,
+                                             std::chrono::milliseconds timeout) override {
     if (!IsWindow(to_hwnd(hwnd))) return std::nullopt;
     return win32::page_address_of_window(to_hwnd(hwnd), timeout);
   }
@@ -225,8 +228,7 @@ class Win32Platform : public Platform {
 
   void activate_window(WindowHandle hwnd) override {
     HWND foreground = GetForegroundWindow();
-    const DWORD foreground_thread =
-        foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    const DWORD foreground_thread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
     ThreadInputAttachment attachment(foreground_thread, GetCurrentThreadId());
     if (!SetForegroundWindow(to_hwnd(hwnd))) {
       throw PlatformError("SetForegroundWindow refused window " + decimal(hwnd));

@@ -67,8 +67,8 @@ std::vector<unsigned long> read_longs(Desktop& d, Window w, Atom property, Atom 
   unsigned long count = 0, after = 0;
   PropertyData p;
   ErrorTrap trap;
-  int rc = XGetWindowProperty(d.display(), w, property, 0, 4096, False, type, &actual_type,
-                              &format, &count, &after, &p.data);
+  int rc = XGetWindowProperty(d.display(), w, property, 0, 4096, False, type, &actual_type, &format,
+                              &count, &after, &p.data);
   if (rc != Success || trap.error_code() || actual_type != type || format != 32 || !p.data)
     return {};
   // Xlib hands 32-bit properties back as longs.
@@ -155,6 +155,26 @@ std::optional<Window> top_level_of(Desktop& d, Window w) {
   return std::nullopt;
 }
 
+void claim_for_this_process(Desktop& d, Window w, unsigned long pid) {
+  // From the toolkit's inner window up to its top-level one: the window carrying WM_STATE
+  // once managed, the child of the root before that. A window manager's frame stays as it is.
+  Window current = w;
+  for (int depth = 0; depth < 64; ++depth) {
+    ErrorTrap trap;
+    long value = static_cast<long>(pid);
+    XChangeProperty(d.display(), current, d.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+    if (!read_longs(d, current, d.atoms.wm_state, d.atoms.wm_state).empty()) break;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    Status ok = XQueryTree(d.display(), current, &root, &parent, &children, &n);
+    if (children) XFree(children);
+    if (!ok || trap.error_code() || parent == root || parent == None) break;
+    current = parent;
+  }
+  XFlush(d.display());
+}
+
 std::optional<Window> client_of(Desktop& d, Window w) {
   // A breadth-first search for the window carrying WM_STATE, as ICCCM clients do.
   std::deque<Window> queue{w};
@@ -166,8 +186,8 @@ std::optional<Window> client_of(Desktop& d, Window w) {
     unsigned long count = 0, after = 0;
     PropertyData p;
     ErrorTrap trap;
-    XGetWindowProperty(d.display(), current, d.atoms.wm_state, 0, 0, False, AnyPropertyType,
-                       &type, &format, &count, &after, &p.data);
+    XGetWindowProperty(d.display(), current, d.atoms.wm_state, 0, 0, False, AnyPropertyType, &type,
+                       &format, &count, &after, &p.data);
     if (!trap.error_code() && type != None) return current;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int n = 0;

@@ -53,6 +53,9 @@ bool popup_of(Desktop& d, Window w, Window owner);
 bool popup_at(Desktop& d, int x, int y, Window owner);
 // The root's child that holds the window (the frame under a reparenting manager).
 std::optional<Window> top_level_of(Desktop& d, Window w);
+// Sets _NET_WM_PID to `pid` on `w` and its ancestors up to its top-level client (toolkits
+// such as Tk leave it unset, so other programs could not tell whose window it is).
+void claim_for_this_process(Desktop& d, Window w, unsigned long pid);
 // The managed client inside a frame (or the window itself when it is one).
 std::optional<Window> client_of(Desktop& d, Window w);
 bool has_window_manager(Desktop& d);

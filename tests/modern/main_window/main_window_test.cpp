@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,17 +15,19 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <latch>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "common/clock.h"
 #include "common/console.h"
 #include "modern/gui/qt_launcher.h"
+#include "support/fake_desktop_mode.h"
 #include "support/private_home.h"
 #include "support/temp_dir.h"
 #include "tracker/screenshot.h"
@@ -34,6 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using clickory::testing::TempDir;
+
+const QString START_DESKTOP = "\U0001F5A5\uFE0F  Start Desktop Mode";
+const QString STOP_DESKTOP = "\u23F9  Stop Desktop Mode";
 
 [[maybe_unused]] auto* const home =
     ::testing::AddGlobalTestEnvironment(new clickory::testing::PrivateHome());
@@ -85,7 +91,16 @@ class MainWindowTest : public ::testing::Test {
 
   MainWindowServices services() {
     MainWindowServices s;
-    s.desktop_mode = [this] { ++desktop_runs_; };
+    s.desktop_mode = [this](const modes::DesktopModeRequest& request) {
+      desktop_.start(request);
+      ++desktop_runs_;
+    };
+    s.stop_desktop_mode = [this] { return desktop_.stop(); };
+    s.desktop_mode_status = [this] { return desktop_.status(); };
+    s.web_mode_status = [this] {
+      std::lock_guard lock(web_mutex_);
+      return web_status_;
+    };
     s.web_mode = [this] { web_mode_body_(); };
     s.stop_web_modes = [this] {
       ++web_stops_;
@@ -155,9 +170,13 @@ class MainWindowTest : public ::testing::Test {
   };
 
   TempDir dir_;
-  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(WallTime{} + std::chrono::hours(1000));
+  std::shared_ptr<ManualClock> clock_ =
+      std::make_shared<ManualClock>(WallTime{} + std::chrono::hours(1000));
   std::vector<std::string> lines_;
   std::atomic<int> desktop_runs_{0}, web_stops_{0};
+  clickory::testing::FakeDesktopMode desktop_;
+  std::mutex web_mutex_;
+  web::WebModeStatus web_status_;
   std::function<void()> web_mode_body_ = [] {};
   std::latch web_stopped_{1};
   std::vector<Summary> summaries_;
@@ -178,8 +197,8 @@ TEST_F(MainWindowTest, TextsAndSizes) {
   EXPECT_GE(window_->height(), 750);
   std::vector<QString> labels;
   for (auto* l : window_->findChildren<QLabel*>()) labels.push_back(l->text());
-  for (const char* text : {"Clickory", "Every Step on Record", "Capture Directory:",
-                           "Report Path (optional):"})
+  for (const char* text :
+       {"Clickory", "Every Step on Record", "Capture Directory:", "Report Path (optional):"})
     EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text;
   EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                           [](const QString& t) { return t.startsWith("Clickory v1.0"); }));
@@ -187,16 +206,18 @@ TEST_F(MainWindowTest, TextsAndSizes) {
   for (auto* g : window_->findChildren<QGroupBox*>()) cards.push_back(g->title());
   EXPECT_EQ(cards, (std::vector<QString>{"Screenshot Mode", "File Paths"}));
   // "&&" shows one ampersand; a single one would turn the next letter into a shortcut.
-  EXPECT_EQ(texts_of_buttons(),
-            (std::vector<QString>{"Browse", "Browse", "\U0001F5A5\uFE0F  Start Desktop Mode",
-                                  "\U0001F310  Start Web Mode",
-                                  "\U0001F50D  Preview && Edit Screenshots",
-                                  "\U0001F4C4  Export Report"}));
+  EXPECT_EQ(
+      texts_of_buttons(),
+      (std::vector<QString>{"Browse", "Browse", "\U0001F5A5\uFE0F  Start Desktop Mode",
+                            "\U0001F310  Start Web Mode", "\U0001F50D  Preview && Edit Screenshots",
+                            "\U0001F4C4  Export Report"}));
   EXPECT_EQ(window_->capture_dir_input->text().toStdString(), (dir_ / "start").string());
   EXPECT_EQ(window_->capture_dir_input->placeholderText(), "e.g., captures");
   EXPECT_EQ(window_->report_name_input->text(), "");
+  // A path of the running system, in its own form.
   EXPECT_EQ(window_->report_name_input->placeholderText(),
-            "e.g., C:\\Documents\\project_documentation.docx");
+            "e.g., " + QDir::toNativeSeparators(QDir::homePath() +
+                                                "/Documents/project_documentation.docx"));
 }
 
 TEST_F(MainWindowTest, StyleSheetsOfTheWindowAndItsParts) {
@@ -210,16 +231,20 @@ TEST_F(MainWindowTest, StyleSheetsOfTheWindowAndItsParts) {
     const char* text;
     const char* colours[3];
   };
-  for (const Look& l : {Look{"\U0001F5A5\uFE0F  Start Desktop Mode", {"#DC2626", "#B91C1C", "#991010"}},
-                        Look{"\U0001F310  Start Web Mode", {"#DC2626", "#B91C1C", "#991010"}},
-                        Look{"\U0001F50D  Preview && Edit Screenshots", {"#28a745", "#218838", "#1e7e34"}},
-                        Look{"\U0001F4C4  Export Report", {"#1E3A8A", "#1e40af", "#1e3a70"}}}) {
+  for (const Look& l :
+       {Look{"\U0001F5A5\uFE0F  Start Desktop Mode", {"#DC2626", "#B91C1C", "#991010"}},
+        Look{"\U0001F310  Start Web Mode", {"#DC2626", "#B91C1C", "#991010"}},
+        Look{"\U0001F50D  Preview && Edit Screenshots", {"#28a745", "#218838", "#1e7e34"}},
+        Look{"\U0001F4C4  Export Report", {"#1E3A8A", "#1e40af", "#1e3a70"}}}) {
     QPushButton* b = button(l.text);
     ASSERT_NE(b, nullptr) << l.text;
     const QString sheet = b->styleSheet();
-    EXPECT_TRUE(sheet.contains(QString("QPushButton {\n    background-color: %1;").arg(l.colours[0])));
-    EXPECT_TRUE(sheet.contains(QString("QPushButton:hover {\n    background-color: %1;").arg(l.colours[1])));
-    EXPECT_TRUE(sheet.contains(QString("QPushButton:pressed {\n    background-color: %1;").arg(l.colours[2])));
+    EXPECT_TRUE(
+        sheet.contains(QString("QPushButton {\n    background-color: %1;").arg(l.colours[0])));
+    EXPECT_TRUE(sheet.contains(
+        QString("QPushButton:hover {\n    background-color: %1;").arg(l.colours[1])));
+    EXPECT_TRUE(sheet.contains(
+        QString("QPushButton:pressed {\n    background-color: %1;").arg(l.colours[2])));
     EXPECT_TRUE(sheet.contains("font-size: 11pt;"));
     EXPECT_GE(b->minimumHeight(), 50);  // the theme's min-height and padding can ask for more
     EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
@@ -244,9 +269,10 @@ TEST_F(MainWindowTest, BuildingWritesFocusedModeOnlyAndRadiosWriteTheMode) {
     const char* tool_tip;
     const char* mode;
   };
-  for (const Case& c : {Case{2, "Entire Screen", "Capture the full screen", "always"},
-                        Case{3, "No Screenshots", "Disable screenshot capture", "none"},
-                        Case{1, "Focused Window Only", "Capture only the active window", "focused"}}) {
+  for (const Case& c :
+       {Case{2, "Entire Screen", "Capture the full screen", "always"},
+        Case{3, "No Screenshots", "Disable screenshot capture", "none"},
+        Case{1, "Focused Window Only", "Capture only the active window", "focused"}}) {
     auto* radio = group->button(c.id);
     EXPECT_EQ(radio->text(), c.text);
     EXPECT_EQ(radio->toolTip(), c.tool_tip);
@@ -278,7 +304,9 @@ TEST_F(MainWindowTest, BrowseForTheCaptureFolderOnlyChangesTheField) {
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_EQ(dialogs_[0].parent, window_.get());
   EXPECT_EQ(dialogs_[0].caption, "Select Capture Directory");
-  EXPECT_EQ(dialogs_[0].start, ".");
+  EXPECT_EQ(dialogs_[0].start,
+            QString::fromStdString(tracker::default_capture_directory().string()))
+      << "an empty field names the default folder";
   EXPECT_EQ(window_->capture_dir_input->text(), dialog_answer_);
   EXPECT_EQ(tracker::get_capture_directory(), (dir_ / "start").string());
   dialog_answer_.clear();  // cancelled
@@ -292,10 +320,10 @@ TEST_F(MainWindowTest, ReportDialogCutsOnlyALowerCaseDocxExtension) {
     const char* chosen;
     const char* field;
   };
-  for (const Case& c : {Case{"C:/Reports/run1.docx", "C:/Reports/run1"},
-                        Case{"/tmp/r/run2.DOCX", "/tmp/r/run2.DOCX"},
-                        Case{"/tmp/r/run3", "/tmp/r/run3"},
-                        Case{"/tmp/r/run4.docx.docx", "/tmp/r/run4.docx"}}) {
+  for (const Case& c :
+       {Case{"C:/Reports/run1.docx", "C:/Reports/run1"},
+        Case{"/tmp/r/run2.DOCX", "/tmp/r/run2.DOCX"}, Case{"/tmp/r/run3", "/tmp/r/run3"},
+        Case{"/tmp/r/run4.docx.docx", "/tmp/r/run4.docx"}}) {
     dialog_answer_ = c.chosen;
     window_->_browse_report_path();
     EXPECT_EQ(window_->report_name_input->text(), c.field) << c.chosen;
@@ -309,25 +337,145 @@ TEST_F(MainWindowTest, ReportDialogCutsOnlyALowerCaseDocxExtension) {
   EXPECT_EQ(window_->report_name_input->text(), "/tmp/r/run4.docx") << "cancel keeps the field";
 }
 
-TEST_F(MainWindowTest, DesktopModeSetsTheFolderAndTheStartTime) {
+TEST_F(MainWindowTest, DesktopModeHandsOnTheFolderAndTakesTheStartTimeFromItsSession) {
   struct Case {
     QString field;
     fs::path expected;
   };
-  const fs::path old_cwd = fs::current_path();
-  fs::current_path(dir_.path());
-  for (const Case& c : {Case{"  " + QString::fromStdString((dir_ / "a").string()) + " ", dir_ / "a"},
-                        Case{"", "captures"}}) {
+  const Case cases[] = {
+      {"  " + QString::fromStdString((dir_ / "a").string()) + " ", dir_ / "a"},
+      {"", tracker::default_capture_directory()},
+      {"~/b", fs::path(QDir::homePath().toStdString()) / "b"},
+  };
+  for (const Case& c : cases) {
+    const size_t start = desktop_.starts();
     window_->capture_dir_input->setText(c.field);
     clock_->advance(5);
-    click(button("\U0001F5A5\uFE0F  Start Desktop Mode"));
-    EXPECT_EQ(tracker::get_capture_directory(), c.expected.string());
-    EXPECT_TRUE(fs::is_directory(dir_ / c.expected));
-    EXPECT_EQ(window_->session_start_time(), clock_->now());
+    const WallTime pressed = clock_->now();
+    click(button(START_DESKTOP));
+    wait_until([&] { return window_->session_start_time() == pressed; });
+    EXPECT_EQ(window_->session_start_time(), pressed) << c.field.toStdString();
+    ASSERT_EQ(desktop_.starts(), start + 1);
+    EXPECT_EQ(desktop_.request(start).capture_dir, c.expected.string());
+    EXPECT_TRUE(fs::is_directory(c.expected)) << "made and checked at the press";
+    EXPECT_EQ(tracker::get_capture_directory(), (dir_ / "start").string())
+        << "the settings change only once a window was chosen";
+    click(button(STOP_DESKTOP));
   }
-  fs::current_path(old_cwd);
-  wait_until([&] { return desktop_runs_ == 2; });
-  EXPECT_EQ(desktop_runs_, 2);
+  EXPECT_FALSE(fs::exists("captures")) << "nothing lands below the working folder";
+}
+
+TEST_F(MainWindowTest, CancelledStartChangesNothing) {
+  struct Case {
+    const char* name;
+    bool running_before;
+  };
+  for (const Case& c :
+       {Case{"while a session records", true}, Case{"with nothing running", false}}) {
+    if (c.running_before) {
+      desktop_.answer("Untitled - Notepad");
+      click(button(START_DESKTOP));
+      wait_until([&] { return window_->recording_state().desktop; });
+    }
+    const std::optional<WallTime> start = window_->session_start_time();
+    const modes::DesktopModeStatus before = desktop_.status();
+    const std::string title = window_->windowTitle().toStdString();
+    desktop_.answer(std::nullopt);
+    clock_->advance(60);
+    // Pressed again from the services (the button reads Stop while a session records).
+    window_->capture_dir_input->setText(QString::fromStdString((dir_ / "elsewhere").string()));
+    services().desktop_mode(
+        modes::DesktopModeRequest{(dir_ / "elsewhere").string(), std::nullopt, nullptr});
+    window_->_refresh_recording();
+    EXPECT_EQ(window_->session_start_time(), start) << c.name;
+    EXPECT_EQ(desktop_.status().session, before.session) << c.name;
+    EXPECT_EQ(desktop_.status().running, before.running) << c.name;
+    EXPECT_EQ(window_->windowTitle().toStdString(), title) << c.name;
+    EXPECT_EQ(tracker::get_capture_directory(), (dir_ / "start").string()) << c.name;
+    if (c.running_before) click(button(STOP_DESKTOP));
+  }
+}
+
+TEST_F(MainWindowTest, DesktopModeStartsRecordsStopsAndStartsAgain) {
+  window_->show();
+  click(button(START_DESKTOP));
+  wait_until([&] { return window_->recording_label->isVisible(); });
+  EXPECT_EQ(window_->recording_label->text(), "Recording 'Untitled - Notepad' \u00B7 0 shots");
+  EXPECT_EQ(window_->windowTitle(), "Clickory - \u25CF Recording - Every Step on Record");
+  ASSERT_NE(button(STOP_DESKTOP), nullptr);
+
+  // A burst of shots from another thread: the line follows through the event loop.
+  std::thread([&] {
+    for (int i = 0; i < 10000; ++i) desktop_.shot();
+  }).join();
+  wait_until([&] { return window_->recording_label->text().endsWith("10000 shots"); });
+  EXPECT_EQ(window_->recording_label->text(), "Recording 'Untitled - Notepad' \u00B7 10000 shots");
+
+  click(button(STOP_DESKTOP));
+  EXPECT_EQ(desktop_.stops(), 1);
+  EXPECT_FALSE(window_->recording_label->isVisible());
+  EXPECT_EQ(window_->windowTitle(), "Clickory - Every Step on Record");
+  ASSERT_NE(button(START_DESKTOP), nullptr);
+  desktop_.shot();  // after the stop: counts nowhere
+  QTest::qWait(20);
+  EXPECT_FALSE(window_->recording_label->isVisible());
+
+  desktop_.answer("Calculator");
+  click(button(START_DESKTOP));
+  wait_until([&] { return window_->recording_label->isVisible(); });
+  EXPECT_EQ(window_->recording_label->text(), "Recording 'Calculator' \u00B7 0 shots");
+  EXPECT_EQ(desktop_.status().session, 2);
+}
+
+TEST_F(MainWindowTest, WebModeLineFollowsItsStatus) {
+  window_->show();
+  web_mode_body_ = [this] { web_stopped_.wait(); };
+  BoxAnswerer answers;
+  click(window_->web_mode_button);
+  EXPECT_EQ(window_->recording_label->text(), "Web mode: waiting for a WebDriver session");
+  {
+    std::lock_guard lock(web_mutex_);
+    web_status_ = {true, true, 2, 30};
+  }
+  wait_until([&] { return window_->recording_label->text().endsWith("30 shots"); });
+  EXPECT_EQ(window_->recording_label->text(), "Web mode: 2 browser windows \u00B7 30 shots");
+  EXPECT_TRUE(window_->windowTitle().contains("Recording"));
+  click(window_->web_mode_button);
+  EXPECT_FALSE(window_->recording_label->isVisible());
+  EXPECT_EQ(window_->windowTitle(), "Clickory - Every Step on Record");
+}
+
+TEST_F(MainWindowTest, UnusableCaptureFoldersAreToldInPlainWordsWithOneErrorLine) {
+  std::ofstream(dir_ / "file") << "x";
+  struct Case {
+    fs::path folder;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir_ / "file", "It is a file, not a folder."},
+      {dir_ / "file" / "sub", "A part of the path is a file, not a folder."},
+      {"/proc/clickory-captures", "The system does not allow a folder there."},
+  };
+  for (const Case& c : cases) {
+    for (QPushButton* b : {button(START_DESKTOP), window_->web_mode_button}) {
+      lines_.clear();
+      window_->capture_dir_input->setText(QString::fromStdString(c.folder.string()));
+      BoxAnswerer answers;
+      click(b);
+      ASSERT_EQ(answers.boxes.size(), 1u) << c.folder;
+      EXPECT_EQ(answers.boxes[0].title, "Cannot Start");
+      const std::string text = answers.boxes[0].text.toStdString();
+      EXPECT_EQ(text.rfind("Screenshots cannot be saved in this folder:\n", 0), 0u) << text;
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+      EXPECT_NE(text.find("(The system says: "), std::string::npos)
+          << "the system's words come last";
+      size_t errors = 0;
+      for (const auto& l : lines_) errors += l.starts_with("[ERROR] ");
+      EXPECT_EQ(errors, 1u) << c.folder;
+    }
+  }
+  EXPECT_EQ(desktop_runs_, 0);
+  EXPECT_FALSE(window_->session_start_time());
 }
 
 TEST_F(MainWindowTest, CaptureFolderRemovedWhileOpenIsMadeAgainAtTheNextStart) {
@@ -401,6 +549,8 @@ TEST_F(MainWindowTest, PreviewReadsTheSettingsAndReportGoesBelowTheField) {
   window_->capture_dir_input->setText(QString::fromStdString((dir_ / "started").string()));
   window_->_launch_desktop_mode();
   const WallTime started = clock_->now();
+  wait_until([&] { return window_->session_start_time().has_value(); });
+  tracker::set_capture_directory((dir_ / "started").string());  // as the session does once chosen
   window_->capture_dir_input->setText(QString::fromStdString((dir_ / "browsed").string()));
   window_->report_name_input->setText("  run1 ");
   preview_result_ = {std::vector<ScreenshotRecord>(3), "marked"};
@@ -420,12 +570,13 @@ TEST_F(MainWindowTest, PreviewReadsTheSettingsAndReportGoesBelowTheField) {
   ASSERT_EQ(answers.boxes.size(), 1u);
   EXPECT_EQ(answers.boxes[0].title, "Export Successful");
   EXPECT_EQ(answers.boxes[0].text.toStdString(),
-            "Successfully exported 3 marked screenshots with descriptions!\n" + (dir_ / "browsed").string() +
-                "/report.docx");
+            "Successfully exported 3 marked screenshots with descriptions!\n" +
+                (dir_ / "browsed").string() + "/report.docx");
 }
 
 TEST_F(MainWindowTest, PreviewOutcomes) {
   window_->_launch_desktop_mode();
+  wait_until([&] { return window_->session_start_time().has_value(); });
   struct Case {
     PreviewResult result;
     std::optional<std::string> failure;
@@ -436,10 +587,16 @@ TEST_F(MainWindowTest, PreviewOutcomes) {
   const std::vector<Case> cases = {
       {{std::nullopt, std::nullopt}, {}, 0, nullptr, nullptr},
       {{std::vector<ScreenshotRecord>{}, "all"}, {}, 0, nullptr, nullptr},
-      {{std::vector<ScreenshotRecord>(2), "all"}, {}, 1, "Export Successful",
+      {{std::vector<ScreenshotRecord>(2), "all"},
+       {},
+       1,
+       "Export Successful",
        "Successfully exported 2 all screenshots with descriptions!"},
-      {{std::vector<ScreenshotRecord>(1), "marked"}, "folder is read-only", 1, "Export Failed",
-       "Failed to export report: folder is read-only"},
+      {{std::vector<ScreenshotRecord>(1), "marked"},
+       "folder is read-only",
+       1,
+       "Export Failed",
+       "The Word report was not written.\n\nfolder is read-only"},
   };
   for (const Case& c : cases) {
     word_reports_.clear();
@@ -466,7 +623,8 @@ TEST_F(MainWindowTest, ExportReportPassesTheFieldsAndShowsARaisedFailure) {
   window_->report_name_input->setText(" /tmp/out/summary ");
   click(button("\U0001F4C4  Export Report"));
   ASSERT_EQ(summaries_.size(), 1u);
-  EXPECT_EQ(summaries_[0].dir, "captures");
+  EXPECT_EQ(summaries_[0].dir, tracker::default_capture_directory().string())
+      << "the default folder";
   EXPECT_EQ(summaries_[0].name, "/tmp/out/summary");
 
   summary_failure_ = "cannot create the capture directory";

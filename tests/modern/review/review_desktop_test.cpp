@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
-#include <QScreen>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -77,8 +77,13 @@ class ReviewAction : public ::testing::Test {
   // shots were saved; returns the saved paths.
   std::vector<std::string> capture_shots(size_t shots) {
     const std::string title = "Review subject";
-    target = std::make_unique<TestWindow>(
-        clickory::testing::WindowSpec{.title = title, .x = 40, .y = 80, .width = 400, .height = 300, .colour = 0x2255aa});
+    target = std::make_unique<TestWindow>(clickory::testing::WindowSpec{.title = title,
+                                                                        .x = 40,
+                                                                        .y = 80,
+                                                                        .width = 400,
+                                                                        .height = 300,
+                                                                        .colour = 0x2255aa,
+                                                                        .pid = 1});
     QTest::mouseClick(main_button(&window, "Desktop Mode"), Qt::LeftButton);
     driver.choose(driver.wait_for_chooser(), title);
     EXPECT_TRUE(console.wait_for_line("[INFO] Starting global input listeners."));
@@ -96,8 +101,9 @@ class ReviewAction : public ::testing::Test {
       clickory::testing::click_at(x - 60 + attempt * 9, y + 40 - attempt * 5);
       if (console.wait_until([&](auto& l) { return count_starting(l, kPress) > pressed; },
                              std::chrono::milliseconds(1500)))
-        console.wait_until([&](auto& l) { return count_starting(l, kSaved) >= count_starting(l, kPress); },
-                           std::chrono::seconds(20));
+        console.wait_until(
+            [&](auto& l) { return count_starting(l, kSaved) >= count_starting(l, kPress); },
+            std::chrono::seconds(20));
     }
     std::vector<std::string> saved;
     for (const auto& line : console.lines_starting("[SCREENSHOT] Saved: "))
@@ -108,7 +114,8 @@ class ReviewAction : public ::testing::Test {
 
   // Presses Preview & Edit, lets `act` work on the review screen once its thumbnails are in,
   // then presses `export_button`; returns the box the main window showed afterwards.
-  ModalSeen review(const std::function<void(QtPreviewEditScreen&)>& act, const QString& export_button) {
+  ModalSeen review(const std::function<void(QtPreviewEditScreen&)>& act,
+                   const QString& export_button) {
     std::shared_ptr<ModalSeen> result;
     auto screen_seen = answer_modal([&](QWidget* modal, ModalSeen& seen) {
       auto* screen = qobject_cast<QtPreviewEditScreen*>(modal);
@@ -133,9 +140,12 @@ class ReviewAction : public ::testing::Test {
     std::vector<std::string> texts;
     size_t pictures = 0;
     bool edited_note = false;
-    bool has(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    bool has(const std::string& text) const {
+      return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
     bool has_containing(const std::string& part) const {
-      return std::any_of(texts.begin(), texts.end(), [&](auto& t) { return t.find(part) != std::string::npos; });
+      return std::any_of(texts.begin(), texts.end(),
+                         [&](auto& t) { return t.find(part) != std::string::npos; });
     }
   };
   Report read_report() const {
@@ -163,7 +173,8 @@ media = sorted(n for n in archive.namelist() if n.startswith("word/media/"))
 image = Image.open(io.BytesIO(archive.read(media[0]))).convert("RGB")
 for x, y in zip(sys.argv[2::2], sys.argv[3::2]):
     print(*image.getpixel((int(x), int(y))))
-)", report_path().string()};
+)",
+                                     report_path().string()};
     for (const QPoint& p : points) {
       argv.push_back(std::to_string(p.x()));
       argv.push_back(std::to_string(p.y()));
@@ -182,7 +193,9 @@ for x, y in zip(sys.argv[2::2], sys.argv[3::2]):
     QCoreApplication::processEvents();
     const QRect client = shown.geometry();
     const QImage picture =
-        shown.screen()->grabWindow(0, client.x(), client.y(), client.width(), client.height()).toImage();
+        shown.screen()
+            ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
+            .toImage();
     const char* binary = std::getenv("CLICKORY_BINARY_DIR");
     const fs::path folder = fs::path(binary ? binary : ".") / "test-artifacts" / "review";
     fs::create_directories(folder);
@@ -230,13 +243,16 @@ TEST_F(ReviewAction, AnnotatedDescribedShotGoesIntoTheWordReportAlone) {
           testing::find_button(editor, "Rectangle")->click();
           testing::drag(editor->canvas(), {from, (from + to) / 2, to});
           saved_box = answer_message_box(QMessageBox::Ok);
-          QTest::mouseClick(testing::find_button(editor, "\U0001F4BE Save Changes"), Qt::LeftButton);
+          QTest::mouseClick(testing::find_button(editor, "\U0001F4BE Save Changes"),
+                            Qt::LeftButton);
           return true;
         });
-        QTest::mouseClick(clickory::testing::button_with_text(first, "✏️ Edit Image"), Qt::LeftButton);
-        EXPECT_EQ(screen.stats_label->text(), QString("Total: %1 screenshots | Marked: %2 | Edited: 1")
-                                                  .arg(shots.size())
-                                                  .arg(shots.size() - 1));
+        QTest::mouseClick(clickory::testing::button_with_text(first, "✏️ Edit Image"),
+                          Qt::LeftButton);
+        EXPECT_EQ(screen.stats_label->text(),
+                  QString("Total: %1 screenshots | Marked: %2 | Edited: 1")
+                      .arg(shots.size())
+                      .arg(shots.size() - 1));
         save_picture(screen, "review_screen_after_edit");
       },
       "📄 Export Marked Only");
@@ -246,13 +262,15 @@ TEST_F(ReviewAction, AnnotatedDescribedShotGoesIntoTheWordReportAlone) {
   EXPECT_EQ(saved_box->title, "Success");
   ASSERT_TRUE(result.answered) << "no box after the export";
   EXPECT_EQ(result.title, "Export Successful");
-  EXPECT_EQ(result.text.toStdString(),
-            "Successfully exported 1 marked screenshots with descriptions!\n" + report_path().string());
+  EXPECT_EQ(
+      result.text.toStdString(),
+      "Successfully exported 1 marked screenshots with descriptions!\n" + report_path().string());
 
   // The annotation is in the picture on disk, in the editor's red.
   const auto after = testing::read_with_pillow(shots[0], probes);
   ASSERT_EQ(after.pixels.size(), probes.size());
-  EXPECT_TRUE(testing::near(after.pixels[0], Qt::red, 40)) << after.pixels[0][0] << "," << after.pixels[0][1];
+  EXPECT_TRUE(testing::near(after.pixels[0], Qt::red, 40))
+      << after.pixels[0][0] << "," << after.pixels[0][1];
   EXPECT_TRUE(testing::near(after.pixels[1], Qt::red, 40));
   EXPECT_EQ(after.pixels[2], before.pixels[2]) << "the rectangle is an outline";
 
@@ -285,7 +303,8 @@ TEST_F(ReviewAction, ExportAllTakesUnmarkedShotsWithoutDescriptions) {
   ASSERT_TRUE(result.answered) << "no box after the export";
   EXPECT_EQ(result.title, "Export Successful");
   EXPECT_EQ(result.text.toStdString(), "Successfully exported " + std::to_string(shots.size()) +
-                                          " all screenshots with descriptions!\n" + report_path().string());
+                                           " all screenshots with descriptions!\n" +
+                                           report_path().string());
   const Report report = read_report();
   EXPECT_TRUE(report.has("Screenshot 1"));
   EXPECT_TRUE(report.has("Screenshot 2"));
