@@ -1,7 +1,10 @@
 // The Win32 backend: every service is one or a few calls of user32, gdi32 and psapi.
+// windows.h first: psapi.h and tlhelp32.h use its types.
+#include <windows.h>
+// clang-format off
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
+// clang-format on
 
 #include <chrono>
 #include <string>
