@@ -299,7 +299,7 @@ MAIN_TITLE = "Clickory - Every Step on Record"
 START_BUTTON = (0xDC, 0x26, 0x26)   # the red of "Start Desktop Mode", below the red header
 EXPORT_BUTTON = (0x10, 0xB9, 0x81)  # the green of "Export Report"
 # Where the three mode buttons stand in the classic window, inside Wine's own frame.
-MODE_RADIO = {"focused": (73, 172), "screen": (73, 198), "none": (73, 224)}
+MODE_RADIO = {"focused": (113, 172), "screen": (113, 198), "none": (113, 224)}
 NOTEPAD = "Untitled - Notepad"
 
 
