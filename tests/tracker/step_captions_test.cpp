@@ -109,16 +109,46 @@ TEST_F(StepCaptionsTest, NothingKnownNamesTheWindow) {
   EXPECT_EQ(only_caption(), "Right click in 'Target'");
 }
 
+// A clock whose sleeps wait until the test moves it past their end: the first press's shot
+// thread cannot move time on between the two presses, as the manual clock's sleeps would.
+class SteppedClock : public Clock {
+ public:
+  explicit SteppedClock(WallTime start) : now_(start) {}
+  WallTime now() const override {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+  void sleep_for(double seconds) const override {
+    std::unique_lock lock(mutex_);
+    WallTime until = now_ + std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds));
+    moved_.wait(lock, [&] { return now_ >= until; });
+  }
+  void set(WallTime t) {
+    {
+      std::lock_guard lock(mutex_);
+      now_ = t;
+    }
+    moved_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable moved_;
+  WallTime now_;
+};
+
 TEST_F(StepCaptionsTest, AMergedSecondPressMakesADoubleClick) {
   hook->screenshot_delay = 1.0;
   answer(AccessibleElement{"notes.txt", "list item"});
   auto start = manual_clock->now();
+  auto stepped = std::make_shared<SteppedClock>(start);
+  set_clock(stepped);
   press(50, 50);
-  manual_clock->set(start + std::chrono::milliseconds(200));
+  stepped->set(start + std::chrono::milliseconds(200));
   press(52, 51);
   // The element is read once, at the first press.
   ASSERT_TRUE(clickory::testing::eventually([&] { return asked->count.load() == 1; }));
-  manual_clock->set(start + std::chrono::seconds(2));
+  stepped->set(start + std::chrono::seconds(2));
   EXPECT_EQ(only_caption(), "Double click on 'notes.txt' (list item) in 'Target'");
   EXPECT_EQ(asked->count.load(), 1);
 }
