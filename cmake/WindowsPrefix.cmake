@@ -32,3 +32,14 @@ clickory_prefix_library(TK_LIBRARY "libtk8*.a")
 set(TCL_INCLUDE_PATH ${CLICKORY_WINDOWS_PREFIX}/include CACHE PATH "" FORCE)
 set(TK_INCLUDE_PATH ${CLICKORY_WINDOWS_PREFIX}/include CACHE PATH "" FORCE)
 file(GLOB CLICKORY_WINDOWS_TCL_DLLS ${CLICKORY_WINDOWS_PREFIX}/bin/tcl8*.dll ${CLICKORY_WINDOWS_PREFIX}/bin/tk8*.dll)
+
+# Qt for the modern front end: a prefix of its own (its build takes longest and changes least),
+# whose CMake packages run the host's moc and uic.
+set(CLICKORY_WINDOWS_QT_PREFIX "" CACHE PATH "Qt prefix printed by scripts/windows-deps.sh")
+if(CLICKORY_WINDOWS_QT_PREFIX AND EXISTS "${CLICKORY_WINDOWS_QT_PREFIX}/.complete")
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${CLICKORY_WINDOWS_QT_PREFIX})
+  set(QT_HOST_PATH /usr CACHE PATH "")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+else()
+  set(CLICKORY_WITH_QT OFF)
+endif()

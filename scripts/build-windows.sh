@@ -12,20 +12,29 @@ TRIPLE=x86_64-w64-mingw32
 started=$SECONDS
 PREFIX="$(bash "$SOURCE_DIR/scripts/windows-deps.sh" | tail -n 1)"
 echo "build-windows: third-party libraries ready after $((SECONDS - started)) s in $PREFIX"
+# CLICKORY_WINDOWS_QT=1 builds the modern front end too, against Qt cross-built from source,
+# and puts it into the folder and the installer.
+QT_PREFIX=""
+if [ "${CLICKORY_WINDOWS_QT:-0}" = 1 ]; then
+  started=$SECONDS
+  QT_PREFIX="$(bash "$SOURCE_DIR/scripts/windows-deps-qt.sh" | tail -n 1)"
+  echo "build-windows: Qt ready after $((SECONDS - started)) s in $QT_PREFIX"
+fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/ccache-env.sh" "$SOURCE_DIR"
 started=$SECONDS
 # A rebuilt prefix has a new folder, and CMake's cache keeps what it found in the old one.
 CONFIGURED_FOR="$BUILD_DIR/.configured-prefix"
-if [ -f "$BUILD_DIR/CMakeCache.txt" ] && [ "$(cat "$CONFIGURED_FOR" 2>/dev/null)" != "$PREFIX" ]; then
+if [ -f "$BUILD_DIR/CMakeCache.txt" ] && [ "$(cat "$CONFIGURED_FOR" 2>/dev/null)" != "$PREFIX $QT_PREFIX" ]; then
   echo "build-windows: the libraries are now in $PREFIX; configuring afresh"
   rm -f "$BUILD_DIR/CMakeCache.txt"
 fi
 cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-  -DCLICKORY_WINDOWS_PREFIX="$PREFIX" -DCLICKORY_BUILD_BENCHMARKS=ON >/dev/null
-echo "$PREFIX" >"$CONFIGURED_FOR"
+  -DCLICKORY_WINDOWS_PREFIX="$PREFIX" -DCLICKORY_WINDOWS_QT_PREFIX="$QT_PREFIX" \
+  -DCLICKORY_BUILD_BENCHMARKS=ON >/dev/null
+echo "$PREFIX $QT_PREFIX" >"$CONFIGURED_FOR"
 cmake --build "$BUILD_DIR" --parallel "${CLICKORY_JOBS:-$(nproc)}"
 echo "build-windows: program and suites built in $((SECONDS - started)) s"
 
@@ -38,7 +47,8 @@ cmake --install "$BUILD_DIR" --prefix "$DIST" >/dev/null
 # the program fail to start without a word.
 SYSTEM_DLLS="^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|oleacc|comctl32|comdlg32|\
 imm32|msvcrt|psapi|uuid|ws2_32|winhttp|bcrypt|crypt32|windowscodecs|netapi32|userenv|shlwapi|\
-winmm|version|dwmapi|uxtheme|secur32|gdiplus|api-ms-win-.*)\.dll$"
+winmm|version|dwmapi|uxtheme|secur32|gdiplus|authz|dwrite|mpr|shcore|wtsapi32|d3d9|d3d11|dxgi|\
+api-ms-win-.*)\.dll$"
 bad=0
 while IFS= read -r -d '' binary; do
   while read -r dll; do
@@ -57,9 +67,20 @@ VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.t
 if command -v makensis >/dev/null 2>&1; then
   bash "$SOURCE_DIR/packaging/windows/file_lists.sh" "$DIST" "$BUILD_DIR/installer-files.nsh" \
     "$BUILD_DIR/uninstaller-files.nsh"
+  # With the modern front end in the folder, the installer asks which window to open: the
+  # shipped settings with either choice.
+  MODERN=()
+  if [ -f "$DIST/clickory_modern.dll" ]; then
+    for choice in qt tk; do
+      sed 's/"ui_framework": *"[a-z]*"/"ui_framework": "'$choice'"/' "$DIST/ui_config.json" \
+        >"$BUILD_DIR/ui_config_$choice.json"
+    done
+    MODERN=(-DMODERN -DUI_CONFIG_QT="$BUILD_DIR/ui_config_qt.json"
+            -DUI_CONFIG_TK="$BUILD_DIR/ui_config_tk.json")
+  fi
   makensis -V2 -DVERSION="$VERSION" -DDIST="$DIST" -DFILES="$BUILD_DIR/installer-files.nsh" \
     -DUNFILES="$BUILD_DIR/uninstaller-files.nsh" -DOUTFILE="$BUILD_DIR/Clickory-$VERSION-setup.exe" \
-    "$SOURCE_DIR/packaging/windows/clickory.nsi" >/dev/null
+    "${MODERN[@]}" "$SOURCE_DIR/packaging/windows/clickory.nsi" >/dev/null
   echo "build-windows: installer $BUILD_DIR/Clickory-$VERSION-setup.exe"
 else
   echo "build-windows: makensis is not installed (scripts/install-deps.sh installs it): no installer"

@@ -11,6 +11,7 @@
 set -euo pipefail
 
 SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$SOURCE_DIR/scripts/debian-source.sh"
 TRIPLE=x86_64-w64-mingw32
 JOBS="${CLICKORY_JOBS:-$(nproc)}"
 
@@ -36,7 +37,8 @@ if [ ! -f /usr/$TRIPLE/lib/libz.a ]; then
 fi
 
 CACHE_ROOT="${CLICKORY_WINDOWS_DEPS_CACHE:-$HOME/.cache/clickory-windows-deps}"
-KEY="$(cat "${BASH_SOURCE[0]}" "$SOURCE_DIR/cmake/toolchain-mingw64.cmake" | sha256sum | cut -c1-16)"
+KEY="$(cat "${BASH_SOURCE[0]}" "$SOURCE_DIR/scripts/debian-source.sh" \
+  "$SOURCE_DIR/cmake/toolchain-mingw64.cmake" | sha256sum | cut -c1-16)"
 CACHE="$CACHE_ROOT/$KEY"
 PREFIX="$CACHE/prefix"
 if [ -f "$PREFIX/.complete" ]; then
@@ -49,7 +51,7 @@ mkdir -p "$CACHE"
 WORK="$CACHE/work"
 STAGE="$CACHE/prefix.partial"
 rm -rf "$WORK" "$STAGE"
-mkdir -p "$WORK/sources" "$STAGE"
+mkdir -p "$WORK" "$STAGE"
 LOG="$CACHE/build.log"
 : >"$LOG"
 started=$SECONDS
@@ -63,51 +65,16 @@ run() {
   fi
 }
 
-# --- Sources: a private apt state with one deb-src entry, so the machine's own sources are
-# left exactly as they are.
 step "fetching pinned Debian sources"
-APT_DIR="$WORK/apt"
-mkdir -p "$APT_DIR/parts" "$APT_DIR/lists/partial"
-cat >"$APT_DIR/parts/debian-src.sources" <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $DEBIAN_SUITE
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: $DEBIAN_SUITE-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-APT_OPTIONS=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$APT_DIR/parts"
-             -o "Dir::State::lists=$APT_DIR/lists" -o "APT::Sandbox::User=root")
-run apt-get "${APT_OPTIONS[@]}" update
-(cd "$WORK/sources" &&
-  apt-get "${APT_OPTIONS[@]}" source --download-only \
-    "$TCL_PACKAGE" "$TK_PACKAGE" "$IMAGEQUANT_PACKAGE" "$LIBZIP_PACKAGE" "$FFMPEG_PACKAGE" \
-    "$PNG_PACKAGE" "$OPENH264_PACKAGE") >>"$LOG" 2>&1 || {
+fetch_debian_sources "$WORK" "$DEBIAN_SUITE" "$LOG" \
+  "$TCL_PACKAGE" "$TK_PACKAGE" "$IMAGEQUANT_PACKAGE" "$LIBZIP_PACKAGE" "$FFMPEG_PACKAGE" \
+  "$PNG_PACKAGE" "$OPENH264_PACKAGE" || {
   echo "windows-deps: the pinned source packages are not in the Debian archive any more;" \
        "update the versions at the top of $0" >&2
   tail -n 20 "$LOG" >&2
   exit 1
 }
-
-# Unpacks the upstream tarball of a fetched package and prints its folder.
-unpack() {
-  local name="$1" tarball
-  tarball="$(ls "$WORK/sources/${name}_"*.orig.tar.* | grep -v '\.asc$' | head -n 1)"
-  mkdir -p "$WORK/build/$name"
-  tar -xf "$tarball" -C "$WORK/build/$name"
-  local dir
-  dir="$(find "$WORK/build/$name" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
-  # Prebuilt libraries and programs shipped in the tarballs (zlib DLLs, helper programs)
-  # must never reach the build.
-  find "$dir" \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.lib' -o -iname '*.dll.a' \
-                 -o -iname '*.a' -o -iname '*.obj' -o -iname '*.o' \) -type f -delete
-  echo "$dir"
-}
+unpack() { unpack_debian_source "$WORK" "$1"; }
 
 CROSS_ENV=(CC=$TRIPLE-gcc-posix CXX=$TRIPLE-g++-posix AR=$TRIPLE-ar RANLIB=$TRIPLE-ranlib
            RC=$TRIPLE-windres WINDRES=$TRIPLE-windres)

@@ -8,7 +8,10 @@ set_target_properties(clickory_modern PROPERTIES
   PREFIX "${CMAKE_SHARED_LIBRARY_PREFIX}"
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
-if(NOT WIN32)
+if(WIN32)
+  # Windows libraries carry no "lib" prefix: the program looks for clickory_modern.dll.
+  set_target_properties(clickory_modern PROPERTIES PREFIX "")
+else()
   # The static libraries inside were built with default visibility: keep their symbols
   # out of the plugin's exports.
   target_link_options(clickory_modern PRIVATE "LINKER:--exclude-libs,ALL")
@@ -28,4 +31,27 @@ if(DEFINED CLICKORY_INSTALL_APPDIR)
   install(TARGETS clickory_modern
     LIBRARY DESTINATION ${CLICKORY_INSTALL_APPDIR}
     RUNTIME DESTINATION ${CLICKORY_INSTALL_APPDIR})
+endif()
+if(WIN32 AND CLICKORY_WINDOWS_QT_PREFIX AND DEFINED CLICKORY_INSTALL_APPDIR)
+  # Beside the program: Qt's DLLs, the plugins Qt looks for in plugins/ beside Qt6Core.dll,
+  # and the C++ runtime that Qt and the front end share (the program links its own in).
+  set(_qt ${CLICKORY_WINDOWS_QT_PREFIX})
+  set(_runtime)
+  foreach(_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
+      OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND _runtime ${_path})
+  endforeach()
+  install(FILES ${_qt}/bin/Qt6Core.dll ${_qt}/bin/Qt6Gui.dll ${_qt}/bin/Qt6Widgets.dll ${_runtime}
+    DESTINATION ${CLICKORY_INSTALL_APPDIR})
+  foreach(_kind platforms styles imageformats)
+    install(DIRECTORY ${_qt}/plugins/${_kind} DESTINATION ${CLICKORY_INSTALL_APPDIR}/plugins
+      FILES_MATCHING PATTERN "*.dll" PATTERN "qminimal.dll" EXCLUDE PATTERN "qdirect2d.dll" EXCLUDE)
+  endforeach()
+  # Debian's runtime DLLs carry their debug information: 23 MB of libstdc++ alone.
+  install(CODE "foreach(_dll ${_runtime})
+    get_filename_component(_name \${_dll} NAME)
+    execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
+      \"\${CMAKE_INSTALL_PREFIX}/${CLICKORY_INSTALL_APPDIR}/\${_name}\")
+  endforeach()")
 endif()

@@ -633,6 +633,60 @@ def install_again(installer, folder, captures, work):
     check(code == 0 and out.startswith("clickory "), "installer over an older installation: the program runs (%r)" % out)
 
 
+MODERN_LINE = "[LAUNCHER] Starting Clickory with the modern UI (Qt)..."
+FALLBACK_LINE = "[LAUNCHER] Falling back to the classic UI (Tk)..."
+
+
+def modern_window(folder, screens, work):
+    """The installed program's default, the modern window, with Qt beside it; and the classic
+    window in its place when a Qt DLL is missing."""
+    with open(os.path.join(folder, "ui_config.json"), encoding="utf-8") as f:
+        framework = json.load(f).get("ui_framework")
+    check(framework == "qt", "installer: the modern front end chosen by default (%r)" % framework)
+    for name in ("clickory_modern.dll", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "libstdc++-6.dll",
+                 os.path.join("plugins", "platforms", "qwindows.dll"),
+                 os.path.join("plugins", "styles", "qwindowsvistastyle.dll")):
+        check(os.path.exists(os.path.join(folder, name)), "installer: %s installed" % name)
+    program = os.path.join(folder, "clickory.exe")
+    app = ClassicWindow(program, work, "modern")
+    opened = app.window is not None and app.wait_for_line(MODERN_LINE, 30)
+    check(opened and FALLBACK_LINE not in app.console(), "modern window: opens with the modern front end")
+    if not opened:
+        print("      console:\n" + app.console()[-6000:])
+    if app.window:
+        window_picture(app.window[0]).save(os.path.join(screens, "modern-window.png"))
+    code = app.close()
+    check(code == 0, "modern window: closes with exit code 0 (%s)" % code)
+    widgets = os.path.join(folder, "Qt6Widgets.dll")
+    os.rename(widgets, widgets + ".away")
+    try:
+        app = ClassicWindow(program, work, "modern-fallback")
+        told = app.wait_for_line(FALLBACK_LINE, 30) and "[ERROR] Could not load the modern UI (Qt)" in app.console()
+        check(app.window is not None and told,
+              "modern window: without Qt6Widgets.dll the classic window opens in its place (%s)"
+              % app.console().strip()[-300:])
+        code = app.close()
+        check(code == 0, "modern window: the classic window in its place closes with exit code 0 (%s)" % code)
+    finally:
+        os.rename(widgets + ".away", widgets)
+
+
+def choose_classic(installer, folder):
+    """A silent install over the modern one with /FRONTEND=classic switches the window; an unknown
+    choice is refused and changes nothing."""
+    done = subprocess.run(["wine", installer, "/S", "/FRONTEND=other"], capture_output=True, timeout=300)
+    check(done.returncode == 2, "installer: an unknown /FRONTEND is refused (exit %d)" % done.returncode)
+    done = subprocess.run(["wine", installer, "/S", "/FRONTEND=classic"], capture_output=True, timeout=300)
+    config = os.path.join(folder, "ui_config.json")
+
+    def framework():
+        with open(config, encoding="utf-8") as f:
+            return json.load(f).get("ui_framework")
+
+    check(done.returncode == 0 and wait_until(lambda: framework() == "tk", 60),
+          "installer: /FRONTEND=classic writes the classic choice (exit %d, %r)" % (done.returncode, framework()))
+
+
 def install_run_uninstall(installer, screens, work):
     """The silent install, the installed program's classic window, and the uninstall that keeps
     the user's captures. Gives nothing."""
@@ -654,6 +708,9 @@ def install_run_uninstall(installer, screens, work):
     if os.path.exists(os.path.join(folder, "clickory.com")):
         subsystems = [pe_subsystem(os.path.join(folder, n)) for n in ("clickory.exe", "clickory.com")]
         check(subsystems == [2, 3], "installer: clickory.exe a GUI program, clickory.com its console twin (%s)" % subsystems)
+    if os.path.exists(os.path.join(folder, "clickory_modern.dll")):
+        modern_window(folder, screens, work)
+        choose_classic(installer, folder)
     start_menu_window(menu, work)
     classic_window(os.path.join(folder, "clickory.exe"), screens, work)
     users = os.path.join(drive, "users")

@@ -13,9 +13,9 @@
 namespace clickory::modern {
 namespace {
 
-// The platform Qt uses unless QT_QPA_PLATFORM names others: the X11 one, which is also
-// the only one the capture side works with.
-constexpr const char* DEFAULT_PLATFORM = "xcb";
+// The platform Qt uses unless QT_QPA_PLATFORM names others, set by the build: the X11 one on
+// Linux (also the only one the capture side works with there), "windows" on Windows.
+constexpr const char* DEFAULT_PLATFORM = CLICKORY_QT_DEFAULT_PLATFORM;
 
 // Where Qt looks for platform plugins, in its own order.
 QStringList platform_plugin_dirs() {

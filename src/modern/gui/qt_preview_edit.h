@@ -17,6 +17,7 @@
 #include "util/screenshot_record.h"
 
 class QLabel;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -107,7 +108,7 @@ class QtPreviewEditScreen : public QDialog {
   void _export_animation();
 
   QVBoxLayout* content_layout_ = nullptr;
-  class QScrollArea* scroll_area_ = nullptr;
+  QScrollArea* scroll_area_ = nullptr;
   int thumbnail_width_ = THUMBNAIL_WIDTH;
   // The images whose cards are still to be made, and how many were made already.
   std::vector<std::filesystem::path> images_;

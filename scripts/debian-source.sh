@@ -1,0 +1,46 @@
+# Fetching and unpacking pinned Debian source packages, for the scripts that cross-build the
+# Windows program's libraries. Sourced, not run.
+#
+#   fetch_debian_sources WORK SUITE LOG NAME=VERSION...   into WORK/sources
+#   unpack_debian_source WORK NAME                        prints the unpacked folder
+#
+# The sources come through a private apt state with deb-src entries for SUITE and its security
+# suite, so the machine's own sources are left exactly as they are; apt checks them against
+# the archive's signed index.
+
+fetch_debian_sources() {
+  local work="$1" suite="$2" log="$3"
+  shift 3
+  local apt_dir="$work/apt"
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$work/sources"
+  cat >"$apt_dir/parts/debian-src.sources" <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $suite-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  local options=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$apt_dir/parts"
+                 -o "Dir::State::lists=$apt_dir/lists" -o "APT::Sandbox::User=root")
+  apt-get "${options[@]}" update >>"$log" 2>&1 &&
+    (cd "$work/sources" && apt-get "${options[@]}" source --download-only "$@") >>"$log" 2>&1
+}
+
+# Unpacks the upstream tarball of a fetched package. Prebuilt libraries and programs shipped
+# in the tarballs (zlib DLLs, helper programs) are deleted, so they can never reach the build.
+unpack_debian_source() {
+  local work="$1" name="$2" tarball dir
+  tarball="$(ls "$work/sources/${name}_"*.orig.tar.* | grep -v '\.asc$' | head -n 1)"
+  mkdir -p "$work/build/$name"
+  tar -xf "$tarball" -C "$work/build/$name"
+  dir="$(find "$work/build/$name" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+  find "$dir" \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.lib' -o -iname '*.dll.a' \
+                 -o -iname '*.a' -o -iname '*.obj' -o -iname '*.o' \) -type f -delete
+  echo "$dir"
+}
