@@ -1,12 +1,47 @@
-# Fetching and unpacking pinned Debian source packages, for the scripts that cross-build the
+# Cached builds from pinned Debian source packages, for the scripts that cross-build the
 # Windows program's libraries. Sourced, not run.
 #
+#   reuse_cached_build NAME           with CACHE set: prints CACHE/prefix and ends the script
+#                                     when it holds a complete build
+#   start_cached_build NAME           sets and empties WORK, STAGE (the prefix until complete)
+#                                     and LOG under CACHE; step and run then report as NAME
+#   step TEXT / run COMMAND...        a progress line / a command logged, ending the script
+#                                     with the log's tail when it fails
 #   fetch_debian_sources WORK SUITE LOG NAME=VERSION...   into WORK/sources
 #   unpack_debian_source WORK NAME                        prints the unpacked folder
 #
 # The sources come through a private apt state with deb-src entries for SUITE and its security
 # suite, so the machine's own sources are left exactly as they are; apt checks them against
 # the archive's signed index.
+
+reuse_cached_build() {
+  if [ -f "$CACHE/prefix/.complete" ]; then
+    echo "$1: cached build reused"
+    echo "$CACHE/prefix"
+    exit 0
+  fi
+}
+
+start_cached_build() {
+  BUILD_NAME="$1"
+  BUILD_STARTED=$SECONDS
+  WORK="$CACHE/work"
+  STAGE="$CACHE/prefix.partial"
+  LOG="$CACHE/build.log"
+  rm -rf "$WORK" "$STAGE"
+  mkdir -p "$WORK" "$STAGE"
+  : >"$LOG"
+}
+
+step() { echo "$BUILD_NAME: $* ($((SECONDS - BUILD_STARTED)) s)"; }
+
+run() {
+  if ! "$@" >>"$LOG" 2>&1; then
+    echo "$BUILD_NAME: failed: $*" >&2
+    tail -n 15 "$LOG" | cut -c1-400 >&2
+    exit 1
+  fi
+}
 
 fetch_debian_sources() {
   local work="$1" suite="$2" log="$3"

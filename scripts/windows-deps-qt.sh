@@ -33,28 +33,8 @@ CACHE_ROOT="${CLICKORY_WINDOWS_QT_CACHE:-$HOME/.cache/clickory-windows-qt}"
 KEY="$(cat "${BASH_SOURCE[0]}" "$SCRIPTS/debian-source.sh" | sha256sum | cut -c1-16)"
 CACHE="$CACHE_ROOT/$KEY"
 PREFIX="$CACHE/prefix"
-if [ -f "$PREFIX/.complete" ]; then
-  echo "windows-deps-qt: cached build reused"
-  echo "$PREFIX"
-  exit 0
-fi
-
-mkdir -p "$CACHE"
-WORK="$CACHE/work"
-STAGE="$CACHE/prefix.partial"
-rm -rf "$WORK" "$STAGE"
-mkdir -p "$WORK" "$STAGE"
-LOG="$CACHE/build.log"
-: >"$LOG"
-started=$SECONDS
-step() { echo "windows-deps-qt: $* ($((SECONDS - started)) s)"; }
-run() {
-  if ! "$@" >>"$LOG" 2>&1; then
-    echo "windows-deps-qt: failed: $*" >&2
-    tail -n 15 "$LOG" | cut -c1-400 >&2
-    exit 1
-  fi
-}
+reuse_cached_build windows-deps-qt
+start_cached_build windows-deps-qt
 
 step "fetching the pinned Debian source"
 fetch_debian_sources "$WORK" "$DEBIAN_SUITE" "$LOG" "$QT_PACKAGE" || {

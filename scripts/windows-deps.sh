@@ -41,29 +41,8 @@ KEY="$(cat "${BASH_SOURCE[0]}" "$SOURCE_DIR/scripts/debian-source.sh" \
   "$SOURCE_DIR/cmake/toolchain-mingw64.cmake" | sha256sum | cut -c1-16)"
 CACHE="$CACHE_ROOT/$KEY"
 PREFIX="$CACHE/prefix"
-if [ -f "$PREFIX/.complete" ]; then
-  echo "windows-deps: cached build reused"
-  echo "$PREFIX"
-  exit 0
-fi
-
-mkdir -p "$CACHE"
-WORK="$CACHE/work"
-STAGE="$CACHE/prefix.partial"
-rm -rf "$WORK" "$STAGE"
-mkdir -p "$WORK" "$STAGE"
-LOG="$CACHE/build.log"
-: >"$LOG"
-started=$SECONDS
-
-step() { echo "windows-deps: $* ($((SECONDS - started)) s)"; }
-run() {
-  if ! "$@" >>"$LOG" 2>&1; then
-    echo "windows-deps: failed: $*" >&2
-    tail -n 15 "$LOG" | cut -c1-400 >&2
-    exit 1
-  fi
-}
+reuse_cached_build windows-deps
+start_cached_build windows-deps
 
 step "fetching pinned Debian sources"
 fetch_debian_sources "$WORK" "$DEBIAN_SUITE" "$LOG" \
