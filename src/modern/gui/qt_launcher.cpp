@@ -60,8 +60,9 @@ constexpr const char* WEB_MODE_STARTED_TEXT =
 
 // A text font first, so that letters keep it and only the pictograms come from the colour
 // emoji font; with the emoji font alone in the fallback chain, a monochrome symbol font
-// would win if one is installed.
-const QStringList PICTOGRAM_FAMILIES = {"Segoe UI", "DejaVu Sans", "Noto Color Emoji"};
+// would win if one is installed. The build names the system's emoji font: Windows' GDI font
+// engine cannot read the bitmap-only colour fonts of Linux.
+const QStringList PICTOGRAM_FAMILIES = {"Segoe UI", "DejaVu Sans", CLICKORY_EMOJI_FAMILY};
 
 struct ActionButton {
   const char* text;  // "&" doubled: a single one would mark a keyboard shortcut
@@ -164,7 +165,7 @@ QPushButton {
     padding: 12px 20px;
     font-size: 11pt;
     font-weight: 600;
-    font-family: 'Segoe UI', 'DejaVu Sans', 'Noto Color Emoji';
+    font-family: 'Segoe UI', 'DejaVu Sans', ')" CLICKORY_EMOJI_FAMILY R"(';
 }
 QPushButton:hover {
     background-color: %2;
