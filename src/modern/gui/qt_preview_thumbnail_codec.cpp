@@ -18,13 +18,14 @@ QImage to_qimage(const RgbImage& picture) {
   return out;
 }
 
-// The picture scaled by `scale`, at least one pixel each way; nothing when it cannot be read.
-std::optional<QImage> decode_scaled(const std::filesystem::path& image,
-                                    double (*scale_of)(const RgbImage&, QSize), QSize target) {
+// The picture scaled by the factor `scale_of` gives for it, at least one pixel each way;
+// nothing when it cannot be read.
+template <typename ScaleOf>
+std::optional<QImage> decode_scaled(const std::filesystem::path& image, ScaleOf scale_of) {
   try {
     RgbImage picture = imaging::read_rgb(image);
     if (picture.empty()) return std::nullopt;
-    double scale = scale_of(picture, target);
+    double scale = scale_of(picture);
     int width = std::max(1, static_cast<int>(std::lround(picture.width * scale)));
     int height = std::max(1, static_cast<int>(std::lround(picture.height * scale)));
     if (width == picture.width && height == picture.height) return to_qimage(picture);
@@ -34,25 +35,18 @@ std::optional<QImage> decode_scaled(const std::filesystem::path& image,
   }
 }
 
-double to_width(const RgbImage& picture, QSize target) {
-  return double(target.width()) / picture.width;
-}
-
-double within(const RgbImage& picture, QSize bounds) {
-  return std::min({1.0, double(bounds.width()) / picture.width,
-                   double(bounds.height()) / picture.height});
-}
-
 }  // namespace
 
 std::optional<QImage> decode_thumbnail(const std::filesystem::path& image, int width) {
   if (width <= 0) return std::nullopt;
-  return decode_scaled(image, to_width, QSize(width, 1));
+  return decode_scaled(image, [width](const RgbImage& p) { return double(width) / p.width; });
 }
 
 std::optional<QImage> decode_picture_within(const std::filesystem::path& image, QSize bounds) {
   if (bounds.isEmpty()) return std::nullopt;
-  return decode_scaled(image, within, bounds);
+  return decode_scaled(image, [bounds](const RgbImage& p) {
+    return std::min({1.0, double(bounds.width()) / p.width, double(bounds.height()) / p.height});
+  });
 }
 
 }  // namespace clickory::modern
