@@ -1,7 +1,8 @@
 # The third-party libraries of the Windows program, cross-built by scripts/windows-deps.sh
 # into one prefix: Tcl/Tk (DLLs shipped beside the program), libzip and libimagequant
 # (static), OpenH264 and FFmpeg (static, inside the MP4 module), libpng (static, found by
-# the picture codec in src/imaging).
+# the picture codec in src/imaging), Tesseract and Leptonica (static, in the sensitive-text
+# finder).
 set(CLICKORY_WINDOWS_PREFIX "" CACHE PATH "prefix printed by scripts/windows-deps.sh")
 if(NOT CLICKORY_WINDOWS_PREFIX OR NOT EXISTS "${CLICKORY_WINDOWS_PREFIX}/.complete")
   message(FATAL_ERROR "The Windows program needs -DCLICKORY_WINDOWS_PREFIX=<the prefix "
@@ -32,6 +33,20 @@ clickory_prefix_library(TK_LIBRARY "libtk8*.a")
 set(TCL_INCLUDE_PATH ${CLICKORY_WINDOWS_PREFIX}/include CACHE PATH "" FORCE)
 set(TK_INCLUDE_PATH ${CLICKORY_WINDOWS_PREFIX}/include CACHE PATH "" FORCE)
 file(GLOB CLICKORY_WINDOWS_TCL_DLLS ${CLICKORY_WINDOWS_PREFIX}/bin/tcl8*.dll ${CLICKORY_WINDOWS_PREFIX}/bin/tk8*.dll)
+
+# Tesseract's CMake package brings Leptonica's (and through it libpng and zlib) but names no
+# folder of headers for its own target.
+find_package(Tesseract 5.3 CONFIG REQUIRED)
+set_property(TARGET Tesseract::libtesseract APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES
+  ${Tesseract_INCLUDE_DIRS})
+# The English model the finder reads, shipped in "tessdata" beside the program: Debian's
+# (tesseract-ocr-eng), the same the Linux program reads.
+set(CLICKORY_ENGLISH_MODEL /usr/share/tesseract-ocr/5/tessdata/eng.traineddata CACHE FILEPATH
+  "English OCR model shipped with the Windows program")
+if(NOT EXISTS "${CLICKORY_ENGLISH_MODEL}")
+  message(FATAL_ERROR "The Windows program ships the English OCR model ${CLICKORY_ENGLISH_MODEL}: "
+    "install tesseract-ocr-eng (scripts/install-deps.sh) or name another with -DCLICKORY_ENGLISH_MODEL")
+endif()
 
 # Qt for the modern front end: a prefix of its own (its build takes longest and changes least),
 # whose CMake packages run the host's moc and uic.

@@ -5,6 +5,9 @@
 # fetched (checked by apt against the archive's signed index), and every prebuilt binary in
 # the sources is deleted before building, so nothing prebuilt is linked.
 #
+# The libraries are Tcl/Tk, libimagequant, libzip, libpng, OpenH264, FFmpeg and the OCR of the
+# sensitive-text finder (Leptonica and Tesseract, static, English model shipped apart).
+#
 # Usage: scripts/windows-deps.sh            prints the prefix as its last line
 # Environment: CLICKORY_WINDOWS_DEPS_CACHE  cache folder (default ~/.cache/clickory-windows-deps)
 #              CLICKORY_JOBS                parallel compile jobs (default: all cores)
@@ -23,6 +26,8 @@ LIBZIP_PACKAGE="libzip=1.7.3-1"
 FFMPEG_PACKAGE="ffmpeg=7:5.1.9-0+deb12u1"
 PNG_PACKAGE="libpng1.6=1.6.39-2+deb12u5"
 OPENH264_PACKAGE="openh264=2.3.1+dfsg-3+deb12u2"
+LEPTONICA_PACKAGE="leptonlib=1.82.0-3"
+TESSERACT_PACKAGE="tesseract=5.3.0-2"
 DEBIAN_SUITE=bookworm
 
 for tool in $TRIPLE-gcc-posix $TRIPLE-g++-posix $TRIPLE-windres $TRIPLE-ar cmake ninja make nasm apt-get; do
@@ -47,7 +52,7 @@ start_cached_build windows-deps
 step "fetching pinned Debian sources"
 fetch_debian_sources "$WORK" "$DEBIAN_SUITE" "$LOG" \
   "$TCL_PACKAGE" "$TK_PACKAGE" "$IMAGEQUANT_PACKAGE" "$LIBZIP_PACKAGE" "$FFMPEG_PACKAGE" \
-  "$PNG_PACKAGE" "$OPENH264_PACKAGE" || {
+  "$PNG_PACKAGE" "$OPENH264_PACKAGE" "$LEPTONICA_PACKAGE" "$TESSERACT_PACKAGE" || {
   echo "windows-deps: the pinned source packages are not in the Debian archive any more;" \
        "update the versions at the top of $0" >&2
   tail -n 20 "$LOG" >&2
@@ -161,11 +166,53 @@ FF_DIR="$(unpack ffmpeg)"
   run make -j"$JOBS" &&
   run make install)
 
+# --- Leptonica (Tesseract's picture library), static, reading and writing PNG only: the
+# finder hands it pixels in memory, so no other format is worth its code. Debian's patches
+# applied. pkg-config sees no library, so no host one (WebP, OpenJPEG) can slip in.
+step "building Leptonica"
+LEPT_DIR="$(unpack leptonlib)"
+apply_debian_patches leptonlib "$LEPT_DIR"
+NO_PKG_CONFIG=(env PKG_CONFIG_LIBDIR="$WORK/no-pkgconfig" PKG_CONFIG_PATH=)
+mkdir -p "$WORK/no-pkgconfig"
+run "${NO_PKG_CONFIG[@]}" cmake -S "$LEPT_DIR" -B "$WORK/build/leptonica-build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$STAGE" -DBUILD_SHARED_LIBS=OFF \
+  -DSW_BUILD=OFF -DBUILD_PROG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON \
+  -DPNG_LIBRARY="$STAGE/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$STAGE/include" \
+  -DZLIB_LIBRARY="$ZLIB_STATIC" -DZLIB_INCLUDE_DIR=/usr/$TRIPLE/include
+run ninja -C "$WORK/build/leptonica-build" -j"$JOBS" install
+
+# --- Tesseract, static, LSTM and legacy engines, with Debian's patches; no OpenMP (the
+# finder runs one engine a thread itself), no training tools, no viewer, no archive or
+# download support. Its build asks for "Ws2_32", which mingw's case-sensitive library
+# folder names ws2_32, and would compile one file for the build machine's own processor:
+# the SIMD code is chosen at run time instead. Its tesseract.exe stays in the prefix, for
+# the benchmarks under Wine.
+step "building Tesseract"
+TESS_DIR="$(unpack tesseract)"
+apply_debian_patches tesseract "$TESS_DIR"
+sed -i 's/set(LIB_Ws2_32 Ws2_32)/set(LIB_Ws2_32 ws2_32)/' "$TESS_DIR/CMakeLists.txt"
+run "${NO_PKG_CONFIG[@]}" cmake -S "$TESS_DIR" -B "$WORK/build/tesseract-build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$STAGE" -DBUILD_SHARED_LIBS=OFF \
+  -DSW_BUILD=OFF -DOPENMP_BUILD=OFF -DBUILD_TRAINING_TOOLS=OFF -DBUILD_TESTS=OFF \
+  -DGRAPHICS_DISABLED=ON -DDISABLE_ARCHIVE=ON -DDISABLE_CURL=ON \
+  -DCOMPILER_SUPPORTS_MARCH_NATIVE=OFF -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_OpenCL=ON -DLeptonica_DIR="$STAGE/lib/cmake/leptonica"
+run ninja -C "$WORK/build/tesseract-build" -j"$JOBS" install
+if grep -q -- '-march=native' "$WORK/build/tesseract-build/build.ninja"; then
+  echo "windows-deps: Tesseract's build still compiles for this machine's processor" >&2
+  exit 1
+fi
+
 touch "$STAGE/.complete"
 rm -rf "$PREFIX"
 mv "$STAGE" "$PREFIX"
-# Tcl and Tk write their install paths into their config scripts; the folder was renamed.
-sed -i "s|$STAGE|$PREFIX|g" "$PREFIX"/lib/*.sh "$PREFIX"/lib/pkgconfig/*.pc 2>/dev/null || true
+# Tcl and Tk write their install paths into their config scripts, Leptonica and Tesseract
+# into their CMake packages; the folder was renamed.
+sed -i "s|$STAGE|$PREFIX|g" "$PREFIX"/lib/*.sh "$PREFIX"/lib/pkgconfig/*.pc \
+  "$PREFIX"/lib/cmake/*/*.cmake 2>/dev/null || true
 rm -rf "$WORK"
 # Builds of other versions of this script stay: other branches of the same clone may still
 # use them (remove ~/.cache/clickory-windows-deps/<hash> by hand once none does).

@@ -85,9 +85,9 @@ def make_captures(folder):
         f.write(b"\x89PNG\r\n\x1a\n not a picture")
 
 
-def run(program, args, windows):
+def run(program, args, windows, extra_env=None):
     command = (["wine", program] if windows else [program]) + args
-    env = dict(os.environ, CLICKORY_MODEL_PORT="9", CLICKORY_MODEL_TIMEOUT="1")
+    env = dict(os.environ, CLICKORY_MODEL_PORT="9", CLICKORY_MODEL_TIMEOUT="1", **(extra_env or {}))
     done = subprocess.run(command, capture_output=True, text=True, errors="replace", env=env, timeout=300)
     if windows and done.returncode == -signal.SIGKILL:
         # Wine's server kills a process whose exit takes it more than a second; on a loaded
@@ -176,6 +176,114 @@ def compare_exports(program, linux_program, work):
             check(lshape == wshape, "%s: read back alike, %s (Linux: %s)" % (name, wshape, lshape))
     leftovers = [f for f in os.listdir(os.path.join(work, "windows")) if ".tmp" in f or f.startswith(".")]
     check(not leftovers, "no partial files left behind (%s)" % leftovers)
+
+
+def make_redact_shots(folder):
+    """A light and a dark shot with a mail address each (names outside ASCII), and one with no
+    text: the finder reads the same model on both systems, so it must find the same."""
+    from PIL import ImageDraw, ImageFont
+    os.makedirs(folder)
+    font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 24)
+    for name, background, ink, text in (
+            ("screenshot_20261215_110000_000000.png", "white", "black", "Reply to jane.doe@example.com by Friday"),
+            ("Bildschirm ä 日本.png", (30, 30, 34), (230, 230, 230), "Owner: ops-team@example.org (on call)")):
+        image = Image.new("RGB", (900, 240), background)
+        ImageDraw.Draw(image).text((40, 100), text, fill=ink, font=font)
+        image.save(os.path.join(folder, name))
+    Image.new("RGB", (300, 200), (250, 250, 250)).save(os.path.join(folder, "screenshot_20261215_110002_000000.png"))
+
+
+def listed_hits(stdout):
+    """The listing's lines by file: sorted (kind, box) pairs; None when a line is not JSON."""
+    hits = {}
+    try:
+        for line in stdout.splitlines():
+            if line.strip():
+                hit = json.loads(line)
+                hits.setdefault(hit["file"], []).append((hit["kind"], hit["box"]))
+    except (ValueError, KeyError, TypeError):
+        return None
+    return {name: sorted(found, key=lambda h: (h[1][1], h[1][0])) for name, found in hits.items()}
+
+
+def boxes_alike(windows, linux, tolerance=4):
+    if windows.keys() != linux.keys():
+        return False
+    for name in linux:
+        if len(windows[name]) != len(linux[name]):
+            return False
+        for (wkind, wbox), (lkind, lbox) in zip(windows[name], linux[name]):
+            if wkind != lkind or any(abs(w - l) > tolerance for w, l in zip(wbox, lbox)):
+                return False
+    return True
+
+
+def covered_copies(shots, out, hits):
+    """Each picture of shots has a copy in out of the same size, opaque and uniform over each
+    of its listed boxes, and the same as the shot elsewhere."""
+    problems = []
+    for name in sorted(os.listdir(shots)):
+        copy = os.path.join(out, name)
+        if not os.path.exists(copy):
+            problems.append("%s not written" % name)
+            continue
+        with Image.open(os.path.join(shots, name)) as original, Image.open(copy) as covered:
+            original, covered = original.convert("RGB"), covered.convert("RGB")
+            if original.size != covered.size:
+                problems.append("%s is %s, not %s" % (name, covered.size, original.size))
+                continue
+            mask = Image.new("1", original.size, 0)
+            for _, (x, y, w, h) in hits.get(name, []):
+                region = covered.crop((x, y, x + w, y + h))
+                if len(region.getcolors(w * h) or []) != 1:
+                    problems.append("%s: the box %s is not covered in one colour" % (name, [x, y, w, h]))
+                mask.paste(1, (x, y, x + w, y + h))
+            outside = Image.composite(original, covered, mask).tobytes() == original.tobytes()
+            if not outside:
+                problems.append("%s changed outside its boxes" % name)
+    return problems
+
+
+def redact_on_windows(program, linux_program, work):
+    """clickory redact on the same shots: the Windows program lists the hits the Linux program
+    lists (boxes within a few pixels, as the two builds' arithmetic differs in the last
+    digits), writes nothing while listing, and its covered copies read back with Pillow."""
+    shots = os.path.join(work, "Schwärzen ä 日本語")
+    make_redact_shots(shots)
+    before = sorted(os.listdir(shots))
+    listings = {}
+    for side, prog in (("linux", linux_program), ("windows", console_twin(program))):
+        shots_arg = windows_path(shots) if side == "windows" else shots
+        code, out, err = run(prog, ["redact", shots_arg, "--list"], side == "windows")
+        listings[side] = listed_hits(out) if code == 0 else None
+        check(code == 0 and listings[side] is not None, "redact --list: exit 0 and one JSON object a line on %s "
+              "(exit %d%s)" % (side, code, "; " + err.strip()[-300:] if code else ""))
+    linux, windows = listings["linux"], listings["windows"]
+    if linux is None or windows is None:
+        return
+    with_text = sorted(n for n in before if "110002" not in n)
+    check(sorted(linux) == with_text and all([k for k, _ in found] == ["email"] for found in linux.values()),
+          "redact --list: on Linux one mail address in each shot with text, none in the blank one (%s)" % linux)
+    check(boxes_alike(windows, linux), "redact --list: the same hits on Windows as on Linux, boxes within 4 px "
+          "(Windows %s, Linux %s)" % (windows, linux))
+    check(sorted(os.listdir(shots)) == before, "redact --list: writes nothing")
+    out = os.path.join(work, "geschwärzt 日本")
+    code, _, err = run(console_twin(program), ["redact", windows_path(shots), "-o", windows_path(out)], True)
+    check(code == 0, "redact -o: exit 0 (%d%s)" % (code, "; " + err.strip()[-300:] if code else ""))
+    if code == 0:
+        problems = covered_copies(shots, out, windows)
+        check(not problems, "redact -o: every shot copied, covered over its hits only (%s)" % problems)
+    # Without a model the finder cannot start: told once, on both systems alike.
+    results = {}
+    for side, prog in (("linux", linux_program), ("windows", console_twin(program))):
+        empty = os.path.join(work, "kein Modell", side)
+        os.makedirs(empty)
+        env_value = windows_path(empty) if side == "windows" else empty
+        results[side] = run(prog, ["redact", windows_path(shots) if side == "windows" else shots, "--list"],
+                            side == "windows", {"CLICKORY_TESSDATA": env_value})
+    (lcode, _, lerr), (wcode, wout, werr) = results["linux"], results["windows"]
+    check(wcode == lcode != 0 and werr.startswith("clickory: ") and "eng.traineddata" in werr and not wout.strip(),
+          "redact without a model: exit %d as on Linux (%d), one clear line (%r)" % (wcode, lcode, werr.strip()[:200]))
 
 
 def windows_mp4_plays(work):
@@ -698,6 +806,7 @@ def install_run_uninstall(installer, screens, work):
     check(done.returncode == 0 and wait_until(lambda: os.path.exists(os.path.join(folder, "Uninstall.exe")), 60),
           "installer: silent install into %s (exit %d)" % (folder, done.returncode))
     for name in ("clickory.exe", "clickory.com", "clickory_mp4.dll", "tcl86.dll", "tk86.dll", "ui_config.json", "clickory.ico",
+                 os.path.join("tessdata", "eng.traineddata"),
                  os.path.join("lib", "tcl8.6", "init.tcl"), os.path.join("lib", "tk8.6", "tk.tcl")):
         check(os.path.exists(os.path.join(folder, name)), "installer: %s installed" % name)
     check(os.path.exists(menu), "installer: the Start-menu entry")
@@ -745,6 +854,7 @@ def main():
         if os.path.exists(args.linux_program):
             compare_exports(args.program, args.linux_program, work)
             windows_mp4_plays(work)
+            redact_on_windows(args.program, args.linux_program, work)
         else:
             check(False, "the Linux program %s is there to compare with" % args.linux_program)
         if args.installer:
