@@ -273,6 +273,15 @@ def redact_on_windows(program, linux_program, work):
     if code == 0:
         problems = covered_copies(shots, out, windows)
         check(not problems, "redact -o: every shot copied, covered over its hits only (%s)" % problems)
+    # Installed per user, the program and its model lie in a folder named like its user:
+    # the model is found there as well (a file name through the ANSI code page would not).
+    moved = os.path.join(work, "Programme ä 日本", "Clickory")
+    shutil.copytree(os.path.dirname(program), moved)
+    code, out, err = run(console_twin(os.path.join(moved, os.path.basename(program))),
+                         ["redact", windows_path(shots), "--list"], True)
+    check(code == 0 and listed_hits(out) == windows, "redact --list: the same hits from a program folder named "
+          "with accents and CJK (exit %d%s)" % (code, "; " + err.strip()[-300:] if code else ""))
+    shutil.rmtree(os.path.dirname(moved), ignore_errors=True)
     # Without a model the finder cannot start: told once, on both systems alike.
     results = {}
     for side, prog in (("linux", linux_program), ("windows", console_twin(program))):
