@@ -191,6 +191,8 @@ def make_redact_shots(folder):
         ImageDraw.Draw(image).text((40, 100), text, fill=ink, font=font)
         image.save(os.path.join(folder, name))
     Image.new("RGB", (300, 200), (250, 250, 250)).save(os.path.join(folder, "screenshot_20261215_110002_000000.png"))
+    with open(os.path.join(folder, "Bildschirm ä 日本.json"), "w", encoding="utf-8") as f:
+        json.dump({"caption": "Postfach öffnen 日本", "window": "Mail"}, f, ensure_ascii=False)
 
 
 def listed_hits(stdout):
@@ -220,12 +222,17 @@ def boxes_alike(windows, linux, tolerance=4):
 
 def covered_copies(shots, out, hits):
     """Each picture of shots has a copy in out of the same size, opaque and uniform over each
-    of its listed boxes, and the same as the shot elsewhere."""
+    of its listed boxes, and the same as the shot elsewhere; each sidecar a copy byte for byte."""
     problems = []
     for name in sorted(os.listdir(shots)):
         copy = os.path.join(out, name)
         if not os.path.exists(copy):
             problems.append("%s not written" % name)
+            continue
+        if name.endswith(".json"):
+            with open(os.path.join(shots, name), "rb") as a, open(copy, "rb") as b:
+                if a.read() != b.read():
+                    problems.append("the sidecar %s changed" % name)
             continue
         with Image.open(os.path.join(shots, name)) as original, Image.open(copy) as covered:
             original, covered = original.convert("RGB"), covered.convert("RGB")
@@ -261,7 +268,7 @@ def redact_on_windows(program, linux_program, work):
     linux, windows = listings["linux"], listings["windows"]
     if linux is None or windows is None:
         return
-    with_text = sorted(n for n in before if "110002" not in n)
+    with_text = sorted(n for n in before if "110002" not in n and n.endswith(".png"))
     check(sorted(linux) == with_text and all([k for k, _ in found] == ["email"] for found in linux.values()),
           "redact --list: on Linux one mail address in each shot with text, none in the blank one (%s)" % linux)
     check(boxes_alike(windows, linux), "redact --list: the same hits on Windows as on Linux, boxes within 4 px "
