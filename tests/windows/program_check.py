@@ -715,6 +715,10 @@ def installed_command_line(program, captures, work):
         got = reader(path) if code == 0 and os.path.exists(path) else None
         check(code == 0 and got == expected, "installed command line: export %s of the recorded shots, "
               "%s of %s read back (exit %d%s)" % (what, got, expected, code, "; " + err.strip()[-300:] if code else ""))
+    # The installed finder reads the model the installer put beside the program.
+    code, listing, err = run(console_twin(program), ["redact", source, "--list"], True)
+    check(code == 0 and listed_hits(listing) is not None, "installed command line: redact --list of the recorded "
+          "shots with the installed model (exit %d%s)" % (code, "; " + err.strip()[-300:] if code else ""))
     reports = os.path.join(os.path.dirname(captures), "Reports")
     before = set(os.listdir(reports)) if os.path.isdir(reports) else set()
     code, stdout, err = run(console_twin(program), ["export", "summary", source], True)
