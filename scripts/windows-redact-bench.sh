@@ -77,8 +77,9 @@ else:
     shift = max((abs(int(a) - int(b)) for l, w in zip(linux, windows) if l[0] == w[0]
                  for a, b in zip(l[1:], w[1:])), default=0)
     kinds = [h[0] for h in linux] == [h[0] for h in windows]
-    print("differ (Linux %d, Windows %d hits, %s, boxes up to %d px apart)" % (
-        len(linux), len(windows), "same kinds" if kinds else "other kinds", shift))
+    same = sum(1 for h in linux if h in windows)
+    print("differ (Linux %d, Windows %d hits, %d the same, %s, boxes up to %d px apart)" % (
+        len(linux), len(windows), same, "same kinds" if kinds else "other kinds", shift))
 COMPARE
 }
 
