@@ -280,6 +280,18 @@ def redact_on_windows(program, linux_program, work):
     if code == 0:
         problems = covered_copies(shots, out, windows)
         check(not problems, "redact -o: every shot copied, covered over its hits only (%s)" % problems)
+    # A picture too large for OCR is skipped with a line; the others are still read.
+    mixed = os.path.join(work, "groß 日本")
+    os.makedirs(mixed)
+    shutil.copy(os.path.join(shots, "screenshot_20261215_110000_000000.png"), mixed)
+    Image.new("RGB", (16000, 16000), "white").save(os.path.join(mixed, "riesig.png"))
+    code, out, err = run(console_twin(program), ["redact", windows_path(mixed), "--list"], True)
+    skipped = [line for line in (out + err).splitlines() if "riesig.png" in line]
+    check(code == 0 and len(skipped) == 1 and "too large" in skipped[0] and
+          listed_hits("\n".join(l for l in out.splitlines() if l.startswith("{"))) ==
+          {n: h for n, h in windows.items() if n.startswith("screenshot")},
+          "redact --list: a picture of 16000 x 16000 skipped with one line, the other read (exit %d, %s)" % (
+              code, skipped))
     # Installed per user, the program and its model lie in a folder named like its user:
     # the model is found there as well (a file name through the ANSI code page would not).
     moved = os.path.join(work, "Programme ä 日本", "Clickory")
