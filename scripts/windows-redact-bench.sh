@@ -9,9 +9,9 @@
 #        (the shots: full-HD PNGs; by default those bench/systems/redact_shots.py draws)
 set -uo pipefail
 SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-LINUX="${1:-$SOURCE_DIR/build}/bench/systems/redact_bench"
+LINUX="${1:-$SOURCE_DIR/build}/bench/systems/redact_system_bench"
 WINDOWS_BUILD="${2:-$SOURCE_DIR/build-windows}"
-WINDOWS="$WINDOWS_BUILD/bench/systems/redact_bench.exe"
+WINDOWS="$WINDOWS_BUILD/bench/systems/redact_system_bench.exe"
 for program in "$LINUX" "$WINDOWS"; do
   [ -f "$program" ] || { echo "windows-redact-bench: $program is not built (the target \"benchmarks\")"; exit 1; }
 done

@@ -3,7 +3,7 @@
 //   "shot <name> <median milliseconds> <hits>" and a line "hit <name> <kind> x y w h" a hit,
 // then, for the floor, each picture exactly as OCR gets it in each pass, written into the
 // output folder: "floor <file> <page segmentation> <pixels an inch>".
-// Usage: redact_bench SHOTS_DIR OUT_DIR   (the model: CLICKORY_TESSDATA or the usual place)
+// Usage: redact_system_bench SHOTS_DIR OUT_DIR   (the model: CLICKORY_TESSDATA or the usual place)
 
 #include <algorithm>
 #include <chrono>
@@ -41,7 +41,7 @@ RgbImage rgb_of(const redact::GrayImage& gray) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: redact_bench SHOTS_DIR OUT_DIR\n");
+    std::fprintf(stderr, "usage: redact_system_bench SHOTS_DIR OUT_DIR\n");
     return 2;
   }
   const fs::path shots = path_from_utf8(argv[1]);
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "redact_bench: %s\n", e.what());
+    std::fprintf(stderr, "redact_system_bench: %s\n", e.what());
     return 1;
   }
   return 0;
