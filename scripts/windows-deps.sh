@@ -183,12 +183,12 @@ run "${NO_PKG_CONFIG[@]}" cmake -S "$LEPT_DIR" -B "$WORK/build/leptonica-build" 
   -DZLIB_LIBRARY="$ZLIB_STATIC" -DZLIB_INCLUDE_DIR=/usr/$TRIPLE/include
 run ninja -C "$WORK/build/leptonica-build" -j"$JOBS" install
 
-# --- Tesseract, static, LSTM and legacy engines, with Debian's patches; no OpenMP (the
-# finder runs one engine a thread itself), no training tools, no viewer, no archive or
-# download support. Its build asks for "Ws2_32", which mingw's case-sensitive library
-# folder names ws2_32, and would compile one file for the build machine's own processor:
-# the SIMD code is chosen at run time instead. Its tesseract.exe stays in the prefix, for
-# the benchmarks under Wine.
+# --- Tesseract, static, with both its engines as Debian builds it (so that the finder reads
+# as the Linux program does) and Debian's patches; no OpenMP (the finder runs one engine a
+# thread itself), no training tools, no viewer, no archive or download support. Its build
+# asks for "Ws2_32", which mingw's case-sensitive library folder names ws2_32, and would
+# compile one file for the build machine's own processor: the SIMD code is chosen at run
+# time instead. Its tesseract.exe stays in the prefix, for the benchmarks under Wine.
 step "building Tesseract"
 TESS_DIR="$(unpack tesseract)"
 apply_debian_patches tesseract "$TESS_DIR"

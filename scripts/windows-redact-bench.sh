@@ -63,14 +63,22 @@ for side in linux windows; do
 done
 
 # Whether both builds found the same hits in a shot: "equal (N)", or how they differ.
+# With "all": how many of the Linux build's hits the Windows build found exactly alike.
 boxes_alike() {
   /usr/bin/python3 - "$1" "$WORK/linux.txt" "$WORK/windows.txt" <<'COMPARE'
 import sys
 shot, sides = sys.argv[1], []
 for path in sys.argv[2:]:
     with open(path, encoding="utf-8") as f:
-        sides.append([line.split()[2:] for line in f if line.startswith("hit %s " % shot)])
+        hits = [line.split()[1:] for line in f if line.startswith("hit ")]
+        sides.append([h for h in hits if shot in ("all", h[0])])
 linux, windows = sides
+if shot == "all":
+    alike = sum(1 for h in linux if h in windows)
+    print("hits: %d of the Linux build's %d found exactly alike by the Windows build (which found %d)" % (
+        alike, len(linux), len(windows)))
+    sys.exit(0)
+linux, windows = [h[1:] for h in linux], [h[1:] for h in windows]
 if linux == windows:
     print("equal (%d)" % len(linux))
 else:
@@ -85,7 +93,7 @@ COMPARE
 
 echo "start-up with the model loaded, taken off the floors: Linux tesseract $linux_start ms," \
   "Windows tesseract.exe $windows_start ms"
-printf '%-10s %9s %9s %6s  %9s %9s %6s  %8s %8s  %s\n' shot "Linux" "Windows" "W/L" \
+printf '%-28s %9s %9s %6s  %9s %9s %6s  %8s %8s  %s\n' shot "Linux" "Windows" "W/L" \
   "floor L" "floor W" "W/L" "L/floor" "W/floor" "boxes"
 for shot in $(grep '^shot ' "$WORK/linux.txt" | awk '{print $2}'); do
   stem="${shot%.png}"
@@ -97,8 +105,9 @@ for shot in $(grep '^shot ' "$WORK/linux.txt" | awk '{print $2}'); do
 done | awk '{
   l = $2; w = $3; fl = $4; fw = $5; $1 = $1; rest = ""; for (i = 6; i <= NF; i++) rest = rest " " $i
   tl += l; tw += w; tfl += fl; tfw += fw
-  printf "%-10s %9.0f %9.0f %6.2f  %9.0f %9.0f %6.2f  %8.2f %8.2f %s\n", $1, l, w, w / l, fl, fw, fw / fl, l / fl, w / fw, rest
+  printf "%-28s %9.0f %9.0f %6.2f  %9.0f %9.0f %6.2f  %8.2f %8.2f %s\n", $1, l, w, w / l, fl, fw, fw / fl, l / fl, w / fw, rest
 } END {
-  printf "%-10s %9.0f %9.0f %6.2f  %9.0f %9.0f %6.2f  %8.2f %8.2f\n", "all", tl, tw, tw / tl, tfl, tfw, tfw / tfl, tl / tfl, tw / tfw
+  printf "%-28s %9.0f %9.0f %6.2f  %9.0f %9.0f %6.2f  %8.2f %8.2f\n", "all", tl, tw, tw / tl, tfl, tfw, tfw / tfl, tl / tfl, tw / tfw
 }'
+boxes_alike all
 rm -rf "$WORK/linux" "$WORK/windows" "$WORK/shots" "$WORK"/*.txt
