@@ -40,9 +40,6 @@ PACKAGES=(
   # Windows cross build, its tests under Wine and its installer (Tcl's Windows install step
   # runs a native tclsh by that name)
   mingw-w64 libz-mingw-w64-dev wine64 wine nsis tcl
-  # the English OCR model the Windows program ships, and the tesseract command its
-  # finder's benchmark times on Linux beside the Windows one
-  tesseract-ocr-eng tesseract-ocr
 )
 
 SUDO=""

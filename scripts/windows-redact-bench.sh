@@ -15,7 +15,9 @@ WINDOWS="$WINDOWS_BUILD/bench/systems/redact_system_bench.exe"
 for program in "$LINUX" "$WINDOWS"; do
   [ -f "$program" ] || { echo "windows-redact-bench: $program is not built (the target \"benchmarks\")"; exit 1; }
 done
-TESSERACT_EXE="$(bash "$SOURCE_DIR/scripts/windows-deps.sh" | tail -n 1)/bin/tesseract.exe"
+# The tesseract.exe built with the libraries the Windows build links.
+TESSERACT_EXE="$(sed -n 's/^CLICKORY_WINDOWS_PREFIX:PATH=//p' "$WINDOWS_BUILD/CMakeCache.txt")/bin/tesseract.exe"
+[ -f "$TESSERACT_EXE" ] || { echo "windows-redact-bench: no $TESSERACT_EXE (scripts/windows-deps.sh builds it)"; exit 1; }
 MODEL_DIR=/usr/share/tesseract-ocr/5/tessdata
 source "$SOURCE_DIR/scripts/wine-session.sh"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/clickory-redact-bench.XXXXXX")"
