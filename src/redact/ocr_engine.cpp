@@ -12,6 +12,8 @@
 
 #include "common/cancellation.h"
 #include "common/utf8_path.h"
+#include "redact/model_check.h"
+#include "redact/system_paths.h"
 
 namespace clickory::redact {
 namespace {
@@ -19,15 +21,15 @@ namespace {
 void quiet_leptonica(const char*) {}
 
 // Tesseract and Leptonica write warnings of their own on standard error (resolution
-// guesses, empty pages); a user of the command line would take them for ours. The switches
-// are process-wide, so they are thrown once.
+// guesses, empty pages); a user of the command line would take them for ours. Both switches
+// are process-wide (Tesseract's debug_file is a global setting, whichever engine sets it),
+// so they are thrown once, before any engine reads.
 void silence_ocr_libraries() {
   static std::once_flag once;
   std::call_once(once, [] {
     leptSetStderrHandler(quiet_leptonica);
     tesseract::TessBaseAPI probe;
-    // Tesseract skips its messages for exactly this name, on every system.
-    probe.SetVariable("debug_file", "/dev/null");
+    probe.SetVariable("debug_file", null_device_name());
   });
 }
 
@@ -38,7 +40,7 @@ std::string read_whole(const std::filesystem::path& file) {
 
 [[noreturn]] void model_failure(const std::filesystem::path& file, const std::string& why) {
   throw FinderError("Cannot load the OCR model " + utf8_of(file) + ": " + why +
-                    " (install the English model, or point CLICKORY_TESSDATA at its folder)");
+                    ". Install the English model, or point CLICKORY_TESSDATA at its folder.");
 }
 
 bool cancel_requested(void*, int) { return cancellation_requested(); }
@@ -62,6 +64,9 @@ OcrEngine::OcrEngine(const std::filesystem::path& model_dir) : api_(std::make_un
   // why a load failed.
   const std::string data = read_whole(file);
   if (data.empty()) model_failure(file, "the file is empty or unreadable");
+  const std::optional<std::string> recorded = recorded_fingerprint(file);
+  if (recorded && fingerprint_of(data) != *recorded)
+    model_failure(file, "the file is damaged (it differs from the one installed)");
   if (api_->tess.Init(data.data(), static_cast<int>(data.size()), "eng", tesseract::OEM_LSTM_ONLY,
                       nullptr, 0, nullptr, nullptr, false, nullptr) != 0)
     model_failure(file, "the file is damaged or not a model for this version");
