@@ -47,6 +47,14 @@ if(NOT EXISTS "${CLICKORY_ENGLISH_MODEL}")
   message(FATAL_ERROR "The Windows program ships the English OCR model ${CLICKORY_ENGLISH_MODEL}: "
     "install tesseract-ocr-eng (scripts/install-deps.sh) or name another with -DCLICKORY_ENGLISH_MODEL")
 endif()
+# clickory_english_model(DIR): the model in DIR/tessdata with its MD5 beside it, in the form
+# md5sum writes, which the finder compares the model with before loading it (as it compares
+# Debian's with the package's record on Linux), so that a damaged copy is told as such.
+function(clickory_english_model dir)
+  configure_file(${CLICKORY_ENGLISH_MODEL} ${dir}/tessdata/eng.traineddata COPYONLY)
+  file(MD5 ${CLICKORY_ENGLISH_MODEL} md5)
+  file(CONFIGURE OUTPUT ${dir}/tessdata/eng.traineddata.md5 CONTENT "${md5}  eng.traineddata\n")
+endfunction()
 
 # Qt for the modern front end: a prefix of its own (its build takes longest and changes least),
 # whose CMake packages run the host's moc and uic.

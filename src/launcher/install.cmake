@@ -5,7 +5,7 @@
 #            <prefix>/bin/clickory -> ../lib/clickory/clickory
 #            <prefix>/share/applications/clickory.desktop, hicolor icons (16 to 256)
 #   Windows: <prefix>/{clickory.exe, clickory.com, ui_config.json, clickory.ico},
-#            <prefix>/tessdata/eng.traineddata (the OCR model; Linux reads Debian's)
+#            <prefix>/tessdata/eng.traineddata and its .md5 (the OCR model; Linux reads Debian's)
 # The modern front end's library, when built, goes into the same directory as the program.
 set(_resources ${PROJECT_SOURCE_DIR}/resources)
 # The build tree has the same layout, so a run of the built program reads the shipped
@@ -39,8 +39,8 @@ if(NOT WIN32)
   endforeach()
 endif()
 if(WIN32 AND CLICKORY_ENGLISH_MODEL)
-  configure_file(${CLICKORY_ENGLISH_MODEL} ${CMAKE_CURRENT_BINARY_DIR}/tessdata/eng.traineddata COPYONLY)
-  install(FILES ${CLICKORY_ENGLISH_MODEL} DESTINATION ${CLICKORY_INSTALL_APPDIR}/tessdata)
+  clickory_english_model(${CMAKE_CURRENT_BINARY_DIR})
+  install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tessdata DESTINATION ${CLICKORY_INSTALL_APPDIR})
 endif()
 if(WIN32 AND CLICKORY_WINDOWS_TCL_DLLS)
   # Tcl and Tk: their DLLs beside the program and their script folders in lib/, in the

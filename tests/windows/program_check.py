@@ -300,6 +300,16 @@ def redact_on_windows(program, linux_program, work):
                          ["redact", windows_path(shots), "--list"], True)
     check(code == 0 and listed_hits(out) == windows, "redact --list: the same hits from a program folder named "
           "with accents and CJK (exit %d%s)" % (code, "; " + err.strip()[-300:] if code else ""))
+    # The shipped model differs from its recorded fingerprint once damaged: told as such.
+    with open(os.path.join(moved, "tessdata", "eng.traineddata"), "r+b") as model:
+        model.seek(os.path.getsize(model.name) // 2)
+        byte = model.read(1)
+        model.seek(-1, os.SEEK_CUR)
+        model.write(bytes([byte[0] ^ 0xFF]))
+    code, out, err = run(console_twin(os.path.join(moved, os.path.basename(program))),
+                         ["redact", windows_path(shots), "--list"], True)
+    check(code == 1 and "damaged" in err and not out.strip(),
+          "redact --list: a damaged shipped model is told as such (exit %d, %r)" % (code, err.strip()[:200]))
     shutil.rmtree(os.path.dirname(moved), ignore_errors=True)
     # Without a model the finder cannot start: told once, on both systems alike.
     results = {}
@@ -838,7 +848,7 @@ def install_run_uninstall(installer, screens, work):
     check(done.returncode == 0 and wait_until(lambda: os.path.exists(os.path.join(folder, "Uninstall.exe")), 60),
           "installer: silent install into %s (exit %d)" % (folder, done.returncode))
     for name in ("clickory.exe", "clickory.com", "clickory_mp4.dll", "tcl86.dll", "tk86.dll", "ui_config.json", "clickory.ico",
-                 os.path.join("tessdata", "eng.traineddata"),
+                 os.path.join("tessdata", "eng.traineddata"), os.path.join("tessdata", "eng.traineddata.md5"),
                  os.path.join("lib", "tcl8.6", "init.tcl"), os.path.join("lib", "tk8.6", "tk.tcl")):
         check(os.path.exists(os.path.join(folder, name)), "installer: %s installed" % name)
     check(os.path.exists(menu), "installer: the Start-menu entry")
