@@ -57,14 +57,29 @@ Box word_part(const OcrWord& word, int first, int last_exclusive) {
   return {x0, word.box.y, std::max(1, x1 - x0), word.box.height};
 }
 
+bool letter(const std::string& text, std::size_t at) {
+  return at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]));
+}
+
+// The word as the patterns read it, mending what OCR makes of a few characters: the hook of
+// a "j" in bitmap fonts read as a comma before it ("pro,ject"), and dashes read as the long
+// dashes of typeset text.
+void append_word(LineText& out, const std::string& text, int word) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ',' && i > 0 && letter(text, i - 1) && letter(text, i + 1)) continue;
+    const bool long_dash = text.compare(i, 3, "\u2013") == 0 || text.compare(i, 3, "\u2014") == 0;
+    append(out, long_dash ? '-' : text[i], word, static_cast<int>(i));
+    if (long_dash) i += 2;
+  }
+}
+
 }  // namespace
 
 LineText line_text(const OcrLine& line, Reading reading) {
   LineText out;
   for (std::size_t w = 0; w < line.size(); ++w) {
     if (w > 0 && !joined(line[w - 1], line[w], reading)) append(out, ' ', -1, 0);
-    for (std::size_t i = 0; i < line[w].text.size(); ++i)
-      append(out, line[w].text[i], static_cast<int>(w), static_cast<int>(i));
+    append_word(out, line[w].text, static_cast<int>(w));
   }
   return out;
 }

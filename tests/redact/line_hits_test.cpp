@@ -51,6 +51,18 @@ TEST(LineHits, WordsSplitByOcrAreJoinedAndCoveredWhole) {
   }
 }
 
+TEST(LineHits, MendsCommasInsideWordsAndLongDashes) {
+  // "sk-proj-..." as OCR reads it in a bitmap font, and with a typeset dash.
+  for (const char* word : {"sk-pro,j-fMBRhZuQRNraf8T7xc", "sk\u2014proj-fMBRhZuQRNraf8T7xc"}) {
+    const OcrLine line = line_of({"KEY", word}, {12});
+    const auto hits = hits_in_line(line);
+    ASSERT_EQ(hits.size(), 1u) << word;
+    EXPECT_EQ(hits[0].kind, HitKind::key) << word;
+    EXPECT_EQ(hits[0].box.x, line[1].box.x) << word;
+    EXPECT_EQ(hits[0].box.x + hits[0].box.width, line[1].box.x + line[1].box.width) << word;
+  }
+}
+
 TEST(LineHits, WordsAWholeSpaceApartStaySeparate) {
   // A long token followed, after a typed space, by a word that would extend it.
   const auto hits = hits_in_line(line_of({"Zx81Qa0pLm4Tr7Vb2Nc9Kd3H", "Expires"}, {12}));
