@@ -1,14 +1,11 @@
-#include <cstdlib>
-
-#include "common/utf8_path.h"
+#include "platform/user_folders.h"
 #include "redact/sensitive_text.h"
 #include "redact/system_paths.h"
 
 namespace clickory::redact {
 
 std::filesystem::path default_model_dir() {
-  const char* chosen = std::getenv("CLICKORY_TESSDATA");
-  if (chosen && *chosen) return path_from_utf8(chosen);
+  if (auto chosen = platform::environment_path("CLICKORY_TESSDATA")) return *chosen;
   return system_model_dir();
 }
 

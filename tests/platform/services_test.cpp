@@ -66,6 +66,19 @@ TEST(HomeFolder, ComesFromTheEnvironmentWhateverItsName) {
   EXPECT_FALSE(platform::documents_clickory_folder("Reports"));
 }
 
+// The same for any folder a variable names (the OCR model's, for one).
+TEST(EnvironmentPath, ReadsAnyNameAndTellsUnsetFromSet) {
+  for (const std::string name :
+       {"C:/models", "/opt/Zo\xC3\xAB", "/srv/\xE6\x97\xA5\xE6\x9C\xAC \xD7\xA9"}) {
+    ScopedEnv chosen("CLICKORY_TEST_FOLDER", name);
+    auto folder = platform::environment_path("CLICKORY_TEST_FOLDER");
+    ASSERT_TRUE(folder) << name;
+    EXPECT_EQ(utf8_of(*folder), name);
+  }
+  ScopedEnv empty("CLICKORY_TEST_FOLDER", "");
+  EXPECT_FALSE(platform::environment_path("CLICKORY_TEST_FOLDER"));
+}
+
 TEST(Base64, Rfc4648Vectors) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},

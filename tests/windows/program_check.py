@@ -300,6 +300,11 @@ def redact_on_windows(program, linux_program, work):
                          ["redact", windows_path(shots), "--list"], True)
     check(code == 0 and listed_hits(out) == windows, "redact --list: the same hits from a program folder named "
           "with accents and CJK (exit %d%s)" % (code, "; " + err.strip()[-300:] if code else ""))
+    # CLICKORY_TESSDATA naming a folder outside ASCII (here the moved program's).
+    code, out, err = run(console_twin(program), ["redact", windows_path(shots), "--list"], True,
+                         {"CLICKORY_TESSDATA": windows_path(os.path.join(moved, "tessdata"))})
+    check(code == 0 and listed_hits(out) == windows, "redact --list: the same hits with CLICKORY_TESSDATA naming "
+          "a folder with accents and CJK (exit %d%s)" % (code, "; " + err.strip()[-300:] if code else ""))
     # The shipped model differs from its recorded fingerprint once damaged: told as such.
     with open(os.path.join(moved, "tessdata", "eng.traineddata"), "r+b") as model:
         model.seek(os.path.getsize(model.name) // 2)

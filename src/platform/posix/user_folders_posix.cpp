@@ -4,10 +4,12 @@
 
 namespace clickory::platform {
 
-std::optional<std::filesystem::path> home_directory() {
-  const char* value = std::getenv("HOME");
+std::optional<std::filesystem::path> environment_path(const char* name) {
+  const char* value = std::getenv(name);
   if (!value || !*value) return std::nullopt;
   return std::filesystem::path(value);
 }
+
+std::optional<std::filesystem::path> home_directory() { return environment_path("HOME"); }
 
 }  // namespace clickory::platform
