@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "cli/cli_process.h"
+#include "imaging/png_file.h"
 #include "redact_fixture.h"
 #include "support/host_program.h"
 #include "support/temp_dir.h"
@@ -106,6 +108,27 @@ TEST_F(RedactCommand, OutputHoldsCoveredCopiesWithTheirSidecarsAndTheShotsStayAs
   int status = -1;
   EXPECT_EQ(clickory::testing::run_host_program(check, &status), "ok\n");
   EXPECT_EQ(status, 0);
+}
+
+TEST_F(RedactCommand, AStopLeavesNoOutputFolder) {
+  // Enough full-screen pictures (the fixture tiled) that the search is still on when the
+  // first of them is done.
+  const RgbImage tile = imaging::read_rgb(fixture_picture());
+  RgbImage screen(1920, 1080);
+  for (int y = 0; y < screen.height; ++y)
+    for (int x = 0; x < screen.width; ++x)
+      std::copy_n(tile.at(x % tile.width, y % tile.height), 3, screen.at(x, y));
+  const fs::path many = dir_ / "many";
+  fs::create_directories(many);
+  for (int i = 0; i < 48; ++i)
+    imaging::write_png(screen, many / ("shot_" + std::to_string(i) + ".png"));
+  const fs::path out = dir_ / "covered";
+  clickory::testing::CliProcess run({"redact", many.string(), "-o", out.string()}, dir_.path(), {});
+  ASSERT_TRUE(run.wait_for_line("[PROGRESS] 1/48", std::chrono::seconds(120))) << run.out();
+  run.send_signal(SIGINT);
+  EXPECT_EQ(run.wait_exit(std::chrono::seconds(120)), 130) << run.err();
+  EXPECT_NE(run.err().find("stopped; nothing was saved"), std::string::npos) << run.err();
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(RedactCommand, RefusesWhatItCannotDoWithAClearLine) {
