@@ -22,7 +22,7 @@ PACKAGES=(
   # command line
   libcli11-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   xvfb xauth openbox xfonts-base x11-utils x11-xserver-utils xdotool
   python3 python3-docx python3-pil ffmpeg scrot
   # targets of the caption tests: a GTK 3 window from Python

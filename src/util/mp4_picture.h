@@ -15,6 +15,8 @@ struct RgbPicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
+  // The file's bytes as last read, kept so that the next read reuses their memory.
+  std::vector<std::uint8_t> file;
 
   int stride() const { return width * 3; }
 };
@@ -23,6 +25,10 @@ struct RgbPicture {
 // one: a video's frames are read one after the other, mostly of one size. False when it
 // cannot be read as a picture; `picture` is then of no use. Never throws.
 bool read_rgb_picture(const char* path, RgbPicture& picture) noexcept;
+
+// Reads the picture at `path` when it is a PNG as screenshots are (8-bit RGB or RGBA, not
+// interlaced) and unharmed; false for any other file, which the system's reader then takes.
+bool read_plain_png(const char* path, RgbPicture& picture);
 
 // The system's reader behind it (`path` is never null); may throw when memory runs out.
 bool read_with_system_codecs(const char* path, RgbPicture& picture);

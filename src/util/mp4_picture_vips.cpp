@@ -108,6 +108,7 @@ bool loader_fits(const char* path) {
 }
 
 bool read(const char* path, RgbPicture& picture) {
+  if (read_plain_png(path, picture)) return true;
   if (!vips_started() || !loader_fits(path)) return false;
   Image file(vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                       VIPS_FAIL_ON_TRUNCATED, nullptr));
