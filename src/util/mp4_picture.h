@@ -4,8 +4,6 @@
 // nothing beyond the system's picture libraries.
 
 #include <cstdint>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace clickory::mp4 {
@@ -32,31 +30,5 @@ bool read_plain_png(const char* path, RgbPicture& picture);
 
 // The system's reader behind it (`path` is never null); may throw when memory runs out.
 bool read_with_system_codecs(const char* path, RgbPicture& picture);
-
-// Reads the next picture on a thread of its own while the caller codes the one before: with
-// two cores the export takes about as long as the longer of the two, not their sum. The
-// pictures take turns in two buffers, so nothing is allocated once both have the size.
-class ReadAhead {
- public:
-  ReadAhead() = default;
-  ~ReadAhead() { wait(); }
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
-
-  // Starts reading `path`; a read still running is waited for and its picture dropped.
-  void start(const char* path);
-  // Reads `path` into `picture` as read_rgb_picture does: from the read started for it when
-  // that is the one, else on the calling thread.
-  bool take(const char* path, RgbPicture& picture);
-
- private:
-  void wait();
-
-  std::thread thread_;
-  std::string path_;
-  RgbPicture picture_;
-  bool read_ = false;
-  bool started_ = false;
-};
 
 }  // namespace clickory::mp4
