@@ -46,8 +46,8 @@ int channels_of(int colour_type) {
 // noise, so that each filter meets every case of its arithmetic, ties included.
 std::uint8_t sample(int x, int y, int channel) {
   if (x % 3 == 2) {
-    std::uint32_t h = std::uint32_t(x * 73856093) ^ std::uint32_t(y * 19349663) ^
-                      std::uint32_t(channel * 83492791);
+    std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^
+                      std::uint32_t(channel) * 83492791u;
     h ^= h >> 13;
     h *= 0x5bd1e995;
     return static_cast<std::uint8_t>(h >> 15);
