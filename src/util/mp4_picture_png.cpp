@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint32_t kMaxChunk = 0x7FFFFFFF;
+// A deflate stream gives at most 258 bytes for every two of its bits, 1032 for a byte.
+constexpr std::size_t kMostInflated = 1040;
 
 std::uint32_t big_endian(const std::uint8_t* bytes) {
   return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
@@ -191,6 +193,7 @@ bool read_plain_png(const char* path, RgbPicture& picture) {
   if (compressed == 0) return false;
   const std::size_t filtered =
       (std::size_t(header.width) * header.channels + 1) * std::size_t(header.height);
+  if (filtered / kMostInflated > compressed) return false;  // a size its data cannot fill
   picture.pixels.resize(filtered);
   if (!inflate(picture.file, compressed, picture.pixels)) return false;
   const bool undone = header.channels == 3 ? unfilter_rows<3>(picture.pixels, header)

@@ -189,9 +189,13 @@ TEST_F(Mp4PictureTest, DamagedPngsAreRefused) {
     bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
     return bytes;
   };
-  auto with_size = [&](std::uint8_t width_byte) {  // the IHDR's width, its checksum mended
+  // The IHDR's size changed, its checksum mended.
+  auto with_size = [&](std::uint32_t width, std::uint32_t height) {
     std::string bytes = good;
-    bytes[16 + 3] = static_cast<char>(width_byte);
+    for (int i = 0; i < 4; ++i) {
+      bytes[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+      bytes[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
     const auto* ihdr = reinterpret_cast<const Bytef*>(bytes.data() + 12);
     const uLong crc = crc32(0, ihdr, 17);
     for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
@@ -217,8 +221,8 @@ TEST_F(Mp4PictureTest, DamagedPngsAreRefused) {
            bytes[data + 4 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
          return bytes;
        }()},
-      {"wider than its data", with_size(kWidth + 1)},
-      {"narrower than its data", with_size(kWidth - 1)},
+      {"wider than its data", with_size(kWidth + 1, kHeight)},
+      {"narrower than its data", with_size(kWidth - 1, kHeight)},
       {"only the signature", good.substr(0, 8)},
   };
   mp4::RgbPicture picture;
@@ -229,6 +233,11 @@ TEST_F(Mp4PictureTest, DamagedPngsAreRefused) {
     EXPECT_FALSE(mp4::read_plain_png(path.string().c_str(), picture));
     EXPECT_FALSE(mp4::read_rgb_picture(path.string().c_str(), picture));
   }
+  // A size that no deflate stream of this length could fill is not even allocated.
+  mp4::RgbPicture fresh;
+  put(path, with_size(30000, 30000));
+  EXPECT_FALSE(mp4::read_plain_png(path.string().c_str(), fresh));
+  EXPECT_LT(fresh.pixels.capacity(), std::size_t{1} << 20);
   // All the pixels but no end chunk: the fast reader leaves it to the system's reader, which
   // takes it, as before.
   put(path, good.substr(0, good.size() - 12));
