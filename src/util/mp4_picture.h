@@ -1,7 +1,8 @@
 #pragma once
 // How the MP4 module reads a screenshot: one reader per system, chosen by CMake
-// (mp4_picture_wic.cpp on Windows, mp4_picture_vips.cpp elsewhere), so the module needs
-// nothing beyond the system's picture libraries.
+// (mp4_picture_wic.cpp on Windows; elsewhere mp4_picture_vips.cpp, which leaves the PNGs
+// that screenshots are to mp4_picture_png.cpp), so the module needs nothing beyond the
+// system's picture libraries and libdeflate.
 
 #include <cstdint>
 #include <vector>

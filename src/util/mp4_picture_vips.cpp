@@ -1,5 +1,6 @@
 // Screenshots read for the MP4 module through libvips, the picture library of the Linux
-// build. A transparency channel is dropped, not laid over white: the stored colours show.
+// build, unless they are PNGs of the kind that mp4_picture_png.cpp reads faster. A
+// transparency channel is dropped, not laid over white: the stored colours show.
 #include <vips/vips.h>
 
 #include <algorithm>
