@@ -910,7 +910,18 @@ def _modern_session_read_back(app):
     if gifs:
         with Image.open(os.path.join(captures, gifs[0])) as gif:
             frames = gif.n_frames
+            gif.seek(0)
+            first_frame = gif.convert("RGB")
         check(frames == len(shots), "modern session: Pillow reads %d frames for %d shots" % (frames, len(shots)))
+        box = getattr(app, "rectangle", None)
+        if box:
+            with Image.open(os.path.join(captures, shots[0])) as shot:
+                scale = first_frame.size[0] / shot.size[0]
+            # the middle of the rectangle's top edge, in the frame's pixels
+            x, y = int((box[0] + box[2]) / 2 * scale), int((box[1] + 2) * scale)
+            edge = [first_frame.getpixel((x, y + dy)) for dy in range(-2, 3)]
+            check(any(r > 180 and g < 90 and b < 90 for r, g, b in edge),
+                  "modern session: the GIF's first frame shows the drawn rectangle (%s at %d,%d)" % (edge, x, y))
     reports = sorted(n for n in names if n.endswith(".docx"))
     check(len(reports) == 1, "modern session: the Word report written into the capture folder (%s)" % reports)
     if reports:
@@ -950,7 +961,8 @@ def modern_bad_input(program, screens, work):
     a sidecar that cannot be written (a folder in its place) and a shot that vanishes before the
     report. No crash; the Word report has the good shot, the typed description, and a line for
     each picture it could not take."""
-    app = modern_run(program, work, "modern bad input", lambda app, notepad: _bad_input_steps(app, notepad, screens))
+    app = modern_run(program, work, "modern bad input",
+                     lambda app, notepad: _bad_input_steps(app, notepad, screens) or _folder_through_a_file(app, work))
     report = getattr(app, "bad_input_report", None) if app else None
     if not report:
         return
@@ -964,6 +976,26 @@ def modern_bad_input(program, screens, work):
     missing = [t for t in texts if t.startswith("[Image not found: ")]
     check(len(errors) == 3 and len(missing) == 1, "modern bad input: a line for each broken picture (%s) and "
           "for the vanished one (%s)" % (errors, missing))
+
+
+def _folder_through_a_file(app, work):
+    """A capture folder whose path runs through a file: Start Desktop Mode says so in a box and
+    on the console, and no chooser opens."""
+    if not getattr(app, "buttons_row", None):
+        return
+    blocker = os.path.join(work, "not-a-folder.txt")
+    with open(blocker, "w") as f:
+        f.write("a file where the capture folder's parent should be")
+    check(press_colour(app.window, DESCRIPTION_BOX, 150, 40, 20) is not None,
+          "modern bad input: the Capture Directory field clicked")
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", 20, windows_path(os.path.join(blocker, "captures")))
+    check(press_colour(app.window, MODERN_RED, app.buttons_row) is not None,
+          "modern bad input: Start Desktop Mode pressed with a folder inside a file")
+    told = app.wait_for_line("[ERROR] Cannot start desktop mode: the capture folder", 15)
+    check(told and return_in("Cannot Start"), "modern bad input: a folder inside a file is refused in a box and "
+          "on the console (%r)" % app.console().strip()[-200:])
+    check("Select Target Window" not in x_windows(), "modern bad input: and no chooser opens")
 
 
 def _bad_input_steps(app, notepad, screens):
