@@ -696,7 +696,7 @@ MODERN_BLUE = (0x1E, 0x3A, 0x8A)     # a card's "Edit Image"
 MODERN_PURPLE = (0x7C, 0x3A, 0xED)   # "Export as Animation"
 DESCRIPTION_BOX = (0xF8, 0xF9, 0xFA)
 REVIEW_TITLE = "Clickory - Preview & Edit Screenshots"
-DESCRIPTION = "Typed under Wine: the notepad step"
+DESCRIPTION = "Typed under Wine: the notepad step, Übersicht – 日本"
 
 
 def away_from_windows():
@@ -832,11 +832,14 @@ def open_review(app, cards, what):
 
 
 def type_description(review, text, what):
-    """The first card's description, right of its picture: everything in it replaced by `text`."""
+    """The first card's description, right of its picture: everything in it replaced by `text`,
+    pasted as a user pastes it (xdotool's typing of letters outside the keyboard map does not
+    reach Wine's programs)."""
     check(press_colour(review, DESCRIPTION_BOX, 110, 40, 40, half="right") is not None,
           what + ": the description box clicked")
-    xdotool("key", "ctrl+a")
-    xdotool("type", "--delay", 30, text)
+    # xclip serves the selection from the background until something else takes it.
+    subprocess.run(["xclip", "-selection", "clipboard", "-in"], input=text.encode("utf-8"), check=True)
+    xdotool("key", "ctrl+a", "ctrl+v")
 
 
 def _modern_session_steps(app, notepad, screens):
