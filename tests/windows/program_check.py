@@ -800,6 +800,11 @@ def record_in_modern(app, notepad, presses, what):
     check(press_colour(app.window, MODERN_RED, green[1]) is not None, what + ": Start Desktop Mode pressed")
     chooser = wait_for_window("Select Target Window", 30)
     check(chooser is not None and pick_notepad(app, chooser, "keyboard"), what + ": notepad chosen")
+
+    def recording_line():
+        return first_pixel(shown_picture(app.window[0]), RECORDING_LINE, green[1] + 40, None, 40)
+
+    check(wait_until(recording_line, 15), what + ": the recording line is shown below the buttons")
     xdotool("type", "--delay", 40, "secret")
     app.wait_for_line("[HOOK] Key press: *", 15)
     # Notepad lies partly under the centred modern window: press where it shows, right of it.
@@ -813,6 +818,7 @@ def record_in_modern(app, notepad, presses, what):
     shots = new_shots(captures, before)
     check(press_colour(app.window, MODERN_RED, green[1]) is not None and
           app.wait_for_line("[INFO] Desktop mode stopped after ", 15), what + ": Stop Desktop Mode")
+    check(wait_until(lambda: recording_line() is None, 15), what + ": the recording line is gone after the stop")
     app.session_shots = shots
     return shots or None
 
