@@ -4,7 +4,9 @@
 The same command-line exports run on the same captures (in a folder named with accents and
 CJK): the exit status must match, failures must be told on standard error, and what each
 program writes is read back by python-docx, Pillow and ffprobe and must agree. Then the
-classic window opens from the Windows program, is photographed and closed with exit code 0.
+installer's program is driven as a user drives it, in its modern window (the default: a
+recording, the review screen, the editor, the GIF and the Word report, broken pictures) and
+in its classic one; every window is photographed and closes with exit code 0.
 
 Run by scripts/windows-tests.sh inside a Wine session (DISPLAY and WINEPREFIX set).
 """
