@@ -14,6 +14,7 @@
 
 #include "common/clock.h"
 #include "common/time_format.h"
+#include "common/utf8_path.h"
 #include "modern/styles/fonts.h"
 #include "util/video_exporter.h"
 
@@ -73,7 +74,7 @@ std::optional<double> ask_duration(QWidget* parent, const Format& format) {
 // The chosen file without the format's extension, or nothing when the user cancelled.
 std::optional<std::string> ask_output(QWidget* parent, const Format& format, const std::string& capture_dir) {
   std::string suggested = "Clickory_Animation_" + export_timestamp(clock()->now()) + format.extension.toStdString();
-  QString initial = QString::fromStdString((std::filesystem::path(capture_dir) / suggested).string());
+  QString initial = QString::fromStdString(utf8_of(path_from_utf8(capture_dir) / suggested));
   QString chosen = QFileDialog::getSaveFileName(parent, "Save Animation As " + format.name, initial,
                                                 format.name + " Files (*" + format.extension + ")");
   if (chosen.isEmpty()) return std::nullopt;
