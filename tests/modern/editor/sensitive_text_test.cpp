@@ -44,9 +44,7 @@ class FindSensitiveText : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    editor->show();
-    editor->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    show_active_editor();
   }
   void find_and_wait(const TextSearch& search) {
     editor->set_text_search(search);
