@@ -54,7 +54,7 @@ void ProgressDisplay::on_step(const util::ProgressStep& step) {
   {
     std::lock_guard lock(mutex_);
     // A pass of its own goes at a pace of its own: the estimate starts again with it.
-    if (!last_ || last_->phase != step.phase) started_ = clock()->now();
+    if (last_ && last_->phase != step.phase) started_ = clock()->now();
     last_ = step;
     if (bar_) return draw_locked();
   }

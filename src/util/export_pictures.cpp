@@ -60,8 +60,9 @@ ExportPictures::ExportPictures(const std::vector<fs::path>& files, bool cover) :
   try {
     results = run_search(files);
   } catch (const redact::FinderError& e) {
-    throw CoveringUnavailable(std::string("Sensitive text cannot be covered: ") + e.what() +
-                              " Nothing was written.");
+    std::string reason = e.what();
+    if (!reason.empty() && reason.back() != '.') reason += '.';
+    throw CoveringUnavailable("Sensitive text cannot be covered: " + reason + " Nothing was written.");
   }
   for (redact::PictureHits& result : results) {
     Found& found = found_[result.file];

@@ -436,6 +436,74 @@ TEST_F(CliExportTest, BadInputGivesAClearMessageAndWritesNothing) {
   }
 }
 
+// The first picture of a document or an animation as Pillow sees it: its pixel at each point.
+std::vector<std::string> pixels_of(const fs::path& file, const std::vector<std::pair<int, int>>& points) {
+  static const char* kRead = R"(
+import io, sys, docx
+from PIL import Image
+path = sys.argv[1]
+if path.endswith(".docx"):
+    d = docx.Document(path)
+    rid = d.inline_shapes[0]._inline.graphic.graphicData.pic.blipFill.blip.embed
+    picture = Image.open(io.BytesIO(d.part.related_parts[rid].blob))
+else:
+    picture = Image.open(path)
+picture = picture.convert("RGB")
+for point in sys.argv[2:]:
+    print(picture.getpixel(tuple(int(v) for v in point.split(","))))
+)";
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c", kRead, file.string()};
+  for (auto [x, y] : points) argv.push_back(std::to_string(x) + "," + std::to_string(y));
+  int status = -1;
+  std::string out = run_program(argv, &status);
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// --redact on the real finder: the written pictures are covered over the mail address and
+// the key (and nowhere in the blank margin), the shot stays as it was; without the model the
+// same commands say so and write nothing, and without --redact they do not need it.
+TEST_F(CliExportTest, RedactCoversWhatTheFinderFindsAndAMissingModelWritesNothing) {
+  fs::path secret = tmp / "secret";
+  fs::create_directories(secret);
+  fs::copy_file(REDACT_FIXTURE, secret / "shot.png");
+  const std::string original = read_bytes(secret / "shot.png");
+  // Inside the address, inside the key, the blank margin at the top left.
+  const std::vector<std::pair<int, int>> points = {{170, 24}, {270, 56}, {4, 4}};  // between letters
+  const std::vector<std::string> covered = {"(0, 0, 0)", "(0, 0, 0)", "(255, 255, 255)"};
+  const std::vector<std::pair<std::vector<std::string>, fs::path>> commands = {
+      {{"export", "report", secret.string(), "-o", (out / "r.docx").string()}, out / "r.docx"},
+      {{"export", "summary", secret.string(), "-o", (out / "s.docx").string()}, out / "s.docx"},
+      {{"export", "animation", secret.string(), "-o", (out / "a.gif").string()}, out / "a.gif"},
+  };
+  for (const auto& [args, product] : commands) {
+    SCOPED_TRACE(args[1]);
+    std::vector<std::string> redacting = args;
+    redacting.push_back("--redact");
+    CliResult missing = run(redacting, {{"CLICKORY_TESSDATA", (tmp / "nowhere").string()}});
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_EQ(missing.err.rfind("clickory: error: Sensitive text cannot be covered: ", 0), 0u) << missing.err;
+    EXPECT_NE(missing.err.find((tmp / "nowhere").string()), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("Nothing was written."), std::string::npos) << missing.err;
+    EXPECT_EQ(entries(out), std::set<std::string>{});
+
+    CliResult plain = run(args, {{"CLICKORY_TESSDATA", (tmp / "nowhere").string()}});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(pixels_of(product, points), covered) << "written as the shot is";
+    fs::remove(product);
+
+    CliResult r = run(redacting);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_starting(r.out, "[PROGRESS] 1/1 finding sensitive text").size(), 1u) << r.out;
+    EXPECT_EQ(pixels_of(product, points), covered);
+    EXPECT_EQ(read_bytes(secret / "shot.png"), original);
+    fs::remove(product);
+  }
+}
+
 TEST_F(CliExportTest, HelpAndVersionGoToStandardOutput) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--help"}, "Usage: clickory [OPTIONS] SUBCOMMAND"},
