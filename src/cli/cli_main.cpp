@@ -6,6 +6,7 @@
 #include "cli/export_commands.h"
 #include "cli/inputs.h"
 #include "cli/record_commands.h"
+#include "cli/redact_command.h"
 #include "cli/stop_requests.h"
 #include "common/cancellation.h"
 
@@ -25,6 +26,7 @@ int run(const Command& command, StopRequests& stops) {
                         [](const AnalysisOptions& o) { return run_analysis(o); },
                         [&](const RecordWebOptions& o) { return run_record_web(o, stops); },
                         [&](const RecordDesktopOptions& o) { return run_record_desktop(o, stops); },
+                        [](const RedactOptions& o) { return run_redact(o); },
                     },
                     command);
 }

@@ -120,6 +120,23 @@ CLI::App* desktop_command(CLI::App& record, RecordDesktopOptions& o) {
   return app;
 }
 
+CLI::App* redact_command(CLI::App& app, RedactOptions& o) {
+  auto* sub = app.add_subcommand(
+      "redact", "Find mail addresses, card and phone numbers, keys and the like in DIR's images");
+  add_folder(*sub, o.dir);
+  auto* list = sub->add_flag("--list", o.list,
+                             "Print each find as a JSON line (file, kind, box); writes nothing");
+  auto* output = sub->add_option_function<std::string>(
+                        "-o,--output", [&o](const std::string& v) { o.output = v; },
+                        "Folder for covered copies of the images and their .json files")
+                     ->type_name("OUTDIR");
+  list->excludes(output);
+  sub->callback([&o] {
+    if (!o.list && !o.output) throw CLI::RequiredError("--list or --output");
+  });
+  return sub;
+}
+
 // "clickory export summary" when the summary's subcommand was given.
 std::string command_path(const CLI::App* app) {
   while (!app->get_subcommands().empty()) app = app->get_subcommands().front();
@@ -154,6 +171,7 @@ Parsed parse_command_line(int argc, const char* const* argv, std::ostream& out, 
   AnalysisOptions analysis;
   RecordWebOptions web;
   RecordDesktopOptions desktop;
+  RedactOptions redact;
   std::vector<std::pair<CLI::App*, std::function<Command()>>> commands = {
       {summary_command(*exports, summary), [&] { return Command(summary); }},
       {report_command(*exports, report), [&] { return Command(report); }},
@@ -161,6 +179,7 @@ Parsed parse_command_line(int argc, const char* const* argv, std::ostream& out, 
       {analysis_command(*exports, analysis), [&] { return Command(analysis); }},
       {web_command(*record, web), [&] { return Command(web); }},
       {desktop_command(*record, desktop), [&] { return Command(desktop); }},
+      {redact_command(app, redact), [&] { return Command(redact); }},
   };
   try {
     app.parse(argc, argv);

@@ -61,8 +61,14 @@ struct RecordDesktopOptions {
   bool captions = true;
 };
 
+struct RedactOptions {
+  std::string dir;
+  bool list = false;
+  std::optional<std::string> output;
+};
+
 using Command = std::variant<SummaryOptions, ReportOptions, AnimationOptions, AnalysisOptions,
-                             RecordWebOptions, RecordDesktopOptions>;
+                             RecordWebOptions, RecordDesktopOptions, RedactOptions>;
 
 // What the parse gave: a command to run, or nothing and the exit status (help and the
 // version were printed on `out`, a usage error on `err`).
