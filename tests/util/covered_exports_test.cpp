@@ -15,7 +15,9 @@
 #include "util/custom_exporter.h"
 #include "util/export_pictures.h"
 #include "util/export_test_support.h"
+#include "util/fake_model_server.h"
 #include "util/message_boxes.h"
+#include "util/ollama_client.h"
 #include "util/progress.h"
 #include "util/session_exporter.h"
 #include "util/video_exporter.h"
@@ -242,6 +244,46 @@ TEST_P(EachExport, APictureTooLargeToSearchIsLeftOutWithALine) {
 
 INSTANTIATE_TEST_SUITE_P(Exports, EachExport, ::testing::ValuesIn(kExports),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pictures each model request carried, decoded by Pillow: its pixels at kPoints.
+constexpr const char* kRequestPictures = R"(
+import base64, io, json, sys
+from PIL import Image
+points = json.loads(sys.argv[1])
+for body in json.load(open(sys.argv[2])):
+    for encoded in json.loads(body)["messages"][0]["images"]:
+        picture = Image.open(io.BytesIO(base64.b64decode(encoded))).convert("RGB")
+        print(json.dumps([list(picture.getpixel(tuple(p))) for p in points]))
+)";
+
+Pictures request_pictures(const testing::FakeModelServer& server, const fs::path& scratch) {
+  nlohmann::json bodies = nlohmann::json::array();
+  for (const auto& request : server.requests()) bodies.push_back(request.body);
+  testing::write_bytes(scratch, bodies.dump());
+  int status = -1;
+  std::string out = testing::run_program({"/usr/bin/python3", "-c", kRequestPictures, points_json(), scratch.string()}, &status);
+  EXPECT_EQ(status, 0);
+  return parse_pictures(out);
+}
+
+// The model writes its test cases from the covered pictures, so they cannot quote what was
+// covered; a picture left out is not sent at all, and its place says so.
+TEST_F(CoveredExports, TheModelSeesOnlyCoveredPictures) {
+  fs::create_directories(out);
+  skipped = "b.png";
+  testing::FakeModelServer server({testing::model_answer("Step 1. Open the profile")});
+  set_model_server_settings({server.port(), 10});
+  export_session_summary(utf8_of(shots), utf8_of(out / "summary.docx"), true, "m", std::nullopt, "", true);
+  modes::export_with_optional_analysis(shots, out / "analysis", true, "m", std::nullopt, nullptr, true);
+  set_model_server_settings({});
+  // warm-up and a.png for each export; b.png never
+  EXPECT_EQ(request_pictures(server, dir / "bodies.json"), (Pictures{A_COVERED, A_COVERED, A_COVERED, A_COVERED}));
+  const std::string left_out = "[AI ERROR] The picture was left out, so it was not sent to the model.";
+  nlohmann::json d = testing::read_docx(out / "summary.docx");
+  EXPECT_EQ(d["paragraphs"].back()["text"], left_out);
+  EXPECT_NE(testing::read_text_file(out / "analysis" / "report.md").find("### b.png\n\n![b.png](./screenshots/b.png)\n\n" + left_out),
+            std::string::npos);
+}
 
 // The search is a pass of its own on the progress display, before the export's items.
 TEST_F(CoveredExports, TheSearchReportsProgressAsAPassOfItsOwn) {
