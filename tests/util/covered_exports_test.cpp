@@ -285,6 +285,24 @@ TEST_F(CoveredExports, TheModelSeesOnlyCoveredPictures) {
             std::string::npos);
 }
 
+// The video's frames, as ffmpeg decodes them, are covered too (within the coding's error).
+TEST_F(CoveredExports, TheVideoShowsTheCoveredFrames) {
+  if (!mp4_export_available()) GTEST_SKIP() << "this build writes no MP4";
+  fs::create_directories(out);
+  export_screenshots_as_video(records(), utf8_of(out), std::string("steps"), 1.0, "mp4", true);
+  int status = -1;
+  testing::run_program({"ffmpeg", "-v", "error", "-i", (out / "steps.mp4").string(), (dir / "frame%d.png").string()},
+                       &status);
+  ASSERT_EQ(status, 0);
+  const Pictures frames = file_pictures({dir / "frame1.png", dir / "frame2.png"});
+  const Pictures expected{A_COVERED, B_COVERED};
+  ASSERT_EQ(frames.size(), 2u);
+  for (std::size_t f = 0; f < 2; ++f)
+    for (std::size_t p = 0; p < kPoints.size(); ++p)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(frames[f][p][c], expected[f][p][c], 48) << "frame " << f << " point " << p;
+}
+
 // The search is a pass of its own on the progress display, before the export's items.
 TEST_F(CoveredExports, TheSearchReportsProgressAsAPassOfItsOwn) {
   std::vector<ProgressStep> steps;
