@@ -176,7 +176,8 @@ int run_animation(const AnimationOptions& o) {
   require_output_folder(path_from_utf8(o.dir) /
                         path_from_utf8(util::animation_file_name(name, o.format == "mp4", timestamp())));
   ProgressScope progress("animation");
-  util::export_screenshots_as_video(records_of(images, false), o.dir, name, o.duration, o.format, o.redact);
+  util::export_screenshots_as_video(records_of(images, false), o.dir, name, o.duration, o.format,
+                                    o.redact);
   return EXIT_OK;
 }
 

@@ -59,8 +59,11 @@ void ProgressDisplay::on_step(const util::ProgressStep& step) {
     if (bar_) return draw_locked();
   }
   if (step.done == 0) return;
-  std::string what = step.phase.empty() ? step.item : step.item.empty() ? step.phase : step.phase + ": " + step.item;
-  console::line("[PROGRESS] " + std::to_string(step.done) + "/" + std::to_string(step.total) + " " + what);
+  std::string what = step.phase.empty()  ? step.item
+                     : step.item.empty() ? step.phase
+                                         : step.phase + ": " + step.item;
+  console::line("[PROGRESS] " + std::to_string(step.done) + "/" + std::to_string(step.total) + " " +
+                what);
 }
 
 void ProgressDisplay::on_console_line(const std::string& line) {

@@ -26,7 +26,8 @@ std::optional<std::string> choose_report_path(tk::Interpreter& tk) {
 void export_summary(const std::string& capture_dir, const std::optional<std::string>& export_name,
                     bool cover) {
   // The classic window never asks the model, so the model name is only carried along.
-  util::export_session_summary(capture_dir, export_name, false, "llava:13b", std::nullopt, "", cover);
+  util::export_session_summary(capture_dir, export_name, false, "llava:13b", std::nullopt, "",
+                               cover);
 }
 
 }  // namespace

@@ -583,7 +583,8 @@ void add_action_handlers(tk::Interpreter& tk, const MainWindow& w, const Service
                 if (!folder) return;
                 std::string report = trim(tk.call({entry, "get"}));
                 try {
-                  exporter(*folder, report.empty() ? std::nullopt : std::optional<std::string>(report),
+                  exporter(*folder,
+                           report.empty() ? std::nullopt : std::optional<std::string>(report),
                            tk.get_var(COVER_VAR) == "1");
                 } catch (const std::exception& e) {
                   show_error("Export Failed",

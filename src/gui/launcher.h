@@ -45,7 +45,7 @@ struct MainWindow {
   std::string marker_check;
   std::string folder_entry, folder_browse;
   std::string report_hint, report_entry, report_browse;
-  std::string cover_check;  // the report covers sensitive text
+  std::string cover_check;                    // the report covers sensitive text
   std::array<std::string, 3> action_buttons;  // desktop, web, export
   // "Recording 'Untitled - Notepad' · 12 shots" while a mode runs, "Not recording" otherwise.
   std::string recording_label;

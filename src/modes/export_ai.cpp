@@ -85,7 +85,8 @@ void send(const Notify& notify, const std::string& title, const std::string& mes
 
 // The model sees the pictures as copied: covered where covering was asked for, and none of
 // those left out, so that its answers cannot quote what was covered.
-std::vector<std::string> analyse(const std::vector<fs::path>& images, const std::vector<std::optional<fs::path>>& written,
+std::vector<std::string> analyse(const std::vector<fs::path>& images,
+                                 const std::vector<std::optional<fs::path>>& written,
                                  const std::string& model, const Notify& notify) {
   double timeout = util::model_server_settings().timeout_s;
   util::report_progress(0, images.size());
@@ -93,8 +94,9 @@ std::vector<std::string> analyse(const std::vector<fs::path>& images, const std:
   std::vector<std::string> texts;
   std::string count = std::to_string(images.size());
   for (size_t i = 0; i < images.size(); ++i) {
-    texts.push_back(written[i] ? _chat_vision(model, *written[i], VLM_PROMPT, timeout)
-                               : "[AI ERROR] The picture was left out, so it was not sent to the model.");
+    texts.push_back(written[i]
+                        ? _chat_vision(model, *written[i], VLM_PROMPT, timeout)
+                        : "[AI ERROR] The picture was left out, so it was not sent to the model.");
     util::report_progress(i + 1, images.size(), images[i].filename().string());
     send(notify, "Progress", std::to_string(i + 1) + "/" + count + " analyzed: " + images[i].filename().string());
   }
@@ -142,8 +144,9 @@ std::string _markdown_to_light_html(const std::string& md_text) {
 }
 
 fs::path export_with_optional_analysis(const fs::path& screenshots_dir, const fs::path& export_dir,
-                                       bool include_analysis, const std::string& model, std::optional<int> limit,
-                                       const Notify& notify, bool cover_sensitive_text) {
+                                       bool include_analysis, const std::string& model,
+                                       std::optional<int> limit, const Notify& notify,
+                                       bool cover_sensitive_text) {
   fs::create_directories(export_dir);
   std::vector<fs::path> images = util::list_images_sorted(screenshots_dir, limit);
   if (images.empty()) {

@@ -147,7 +147,8 @@ std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screen
   WallTime now = clock()->now();
   std::vector<fs::path> files;
   if (cover_sensitive_text)
-    for (const ScreenshotRecord& record : screenshots_data) files.push_back(path_from_utf8(record.path));
+    for (const ScreenshotRecord& record : screenshots_data)
+      files.push_back(path_from_utf8(record.path));
   ExportPictures pictures(files, cover_sensitive_text);
   fs::path folder = path_from_utf8(capture_dir);
   fs::path output = folder / path_from_utf8(report_file_name(export_name, export_timestamp(now)));

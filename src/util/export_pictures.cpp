@@ -62,7 +62,8 @@ ExportPictures::ExportPictures(const std::vector<fs::path>& files, bool cover) :
   } catch (const redact::FinderError& e) {
     std::string reason = e.what();
     if (!reason.empty() && reason.back() != '.') reason += '.';
-    throw CoveringUnavailable("Sensitive text cannot be covered: " + reason + " Nothing was written.");
+    throw CoveringUnavailable("Sensitive text cannot be covered: " + reason +
+                              " Nothing was written.");
   }
   for (redact::PictureHits& result : results) {
     Found& found = found_[result.file];
@@ -102,8 +103,8 @@ fs::path ExportPictures::copy_folder() {
       return folder_ = folder;
     }
     if (ec && attempt >= 2)
-      throw std::runtime_error("cannot make a folder for the covered pictures in " + utf8_of(base) + ": " +
-                               ec.message());
+      throw std::runtime_error("cannot make a folder for the covered pictures in " + utf8_of(base) +
+                               ": " + ec.message());
     if (attempt >= 100) throw std::runtime_error("cannot make a folder for the covered pictures");
   }
 }
@@ -114,7 +115,8 @@ fs::path ExportPictures::picture(const fs::path& file) {
   if (it == found_.end()) throw PictureLeftOut("left out: it was not searched for sensitive text");
   Found& found = it->second;
   if (!found.skipped.empty())
-    throw PictureLeftOut("left out: it could not be searched for sensitive text (" + found.skipped + ")");
+    throw PictureLeftOut("left out: it could not be searched for sensitive text (" + found.skipped +
+                         ")");
   if (found.hits.empty()) return file;
   if (!found.copy.empty()) return found.copy;
   RgbImage pixels = imaging::read_rgb(file);

@@ -49,7 +49,8 @@ class FrameSink {
   std::unique_ptr<GifEncoder> encoder_;
 };
 
-void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink, ExportPictures& pictures) {
+void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink,
+                  ExportPictures& pictures) {
   fs::path file = path_from_utf8(path);
   std::error_code ec;
   if (!fs::exists(file, ec)) {
@@ -68,7 +69,8 @@ void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink
                 utf8_of(file.filename()));
 }
 
-void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink, ExportPictures& pictures) {
+void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink,
+                   ExportPictures& pictures) {
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
     gather_frame(records[i].path, i + 1, n, sink, pictures);
@@ -78,8 +80,8 @@ void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink
 
 }  // namespace
 
-void _export_as_gif(const std::vector<ScreenshotRecord>& records, const fs::path& output, double duration_per_frame,
-                    ExportPictures* pictures) {
+void _export_as_gif(const std::vector<ScreenshotRecord>& records, const fs::path& output,
+                    double duration_per_frame, ExportPictures* pictures) {
   int delay_ms = static_cast<int>(duration_per_frame * 1000);
   FrameSink sink(output, delay_ms / 10);  // GIF counts in hundredths of a second
   ExportPictures as_they_are;

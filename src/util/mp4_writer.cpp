@@ -87,7 +87,8 @@ struct Frame {
   std::string left_out;
 };
 
-std::vector<Frame> frames_of(const std::vector<ScreenshotRecord>& records, ExportPictures& pictures) {
+std::vector<Frame> frames_of(const std::vector<ScreenshotRecord>& records,
+                             ExportPictures& pictures) {
   std::vector<Frame> frames;
   for (const ScreenshotRecord& record : records) {
     std::error_code ec;
@@ -115,7 +116,8 @@ bool write_frame(const ClickoryMp4Codec& mp4, ClickoryMp4Writer* writer, const s
     return false;
   }
   if (!frame.left_out.empty()) {
-    console::line("[VIDEO EXPORT] Warning: Could not read image: " + path + " (" + frame.left_out + ")");
+    console::line("[VIDEO EXPORT] Warning: Could not read image: " + path + " (" + frame.left_out +
+                  ")");
     return false;
   }
   if (!mp4.add_picture(writer, frame.written.c_str(), next)) {
@@ -132,7 +134,8 @@ void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord
                  ExportPictures& pictures) {
   const std::vector<Frame> frames = frames_of(records, pictures);
   // A picture left out of a covered video does not fix its size; the first one written does.
-  auto first = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.left_out.empty(); });
+  auto first =
+      std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.left_out.empty(); });
   Size picture_size;
   if (first == frames.end() ||
       !mp4.picture_size(first->written.c_str(), &picture_size.width, &picture_size.height))
@@ -145,7 +148,8 @@ void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord
   int written = 0;
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
-    const char* next = i + 1 < n && frames[i + 1].left_out.empty() ? frames[i + 1].written.c_str() : nullptr;
+    const char* next =
+        i + 1 < n && frames[i + 1].left_out.empty() ? frames[i + 1].written.c_str() : nullptr;
     if (write_frame(mp4, writer.get(), records[i].path, frames[i], next, i + 1, n)) ++written;
     report_progress(i + 1, n, utf8_of(path_from_utf8(records[i].path).filename()));
   }
@@ -169,7 +173,8 @@ void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const fs::path
   // The encoder opens the file by name and picks the container by its extension.
   platform::NamedTemporary tmp(output, ".mp4");
   ExportPictures as_they_are;
-  write_video(*mp4, records, tmp.path(), output, duration_per_frame, pictures ? *pictures : as_they_are);
+  write_video(*mp4, records, tmp.path(), output, duration_per_frame,
+              pictures ? *pictures : as_they_are);
   tmp.commit();
   console::line("[VIDEO EXPORT] Video created successfully: " + output.string());
 }

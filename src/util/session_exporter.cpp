@@ -132,16 +132,18 @@ void add_header(docx::Document& doc, const fs::path& capture_dir, bool include_a
   if (!context.empty()) doc.add_paragraph("AI Context: " + context);
 }
 
-// The empty line and the caption keep to the page of the picture they stand above.
-// The picture as written, or nothing with the failure's paragraph in its place.
-std::optional<fs::path> add_image(docx::Document& doc, size_t idx, const fs::path& image, ExportPictures& pictures) {
+// The empty line and the caption keep to the page of the picture they stand above. Returns
+// the picture as written, or nothing where the failure's paragraph took its place.
+std::optional<fs::path> add_image(docx::Document& doc, size_t idx, const fs::path& image,
+                                  ExportPictures& pictures) {
   doc.add_paragraph().keep_with_next = true;
   doc.add_paragraph(std::to_string(idx) + ". " + image.filename().string()).keep_with_next = true;
   try {
     fs::path written = pictures.picture(image);
     // A tall picture is scaled down to fit one page with its caption; taller, it would be cut
     // and its caption left on the page before.
-    doc.add_picture(written, kPictureWidth, docx::writable_height_emu(doc.section) - kRoomBesidePicture);
+    doc.add_picture(written, kPictureWidth,
+                    docx::writable_height_emu(doc.section) - kRoomBesidePicture);
     return written;
   } catch (const std::exception& e) {
     doc.add_paragraph(std::string("(Failed to insert image: ") + e.what() + ")");
@@ -159,8 +161,8 @@ std::string describe_written(const std::string& model, const std::optional<fs::p
   return _vlm_describe_image(model, *written, prompt, timeout);
 }
 
-void add_images(docx::Document& doc, const std::vector<fs::path>& images, bool include_ai, const std::string& model,
-                const std::string& prompt, ExportPictures& pictures) {
+void add_images(docx::Document& doc, const std::vector<fs::path>& images, bool include_ai,
+                const std::string& model, const std::string& prompt, ExportPictures& pictures) {
   double timeout = model_server_settings().timeout_s;
   report_progress(0, images.size());
   if (include_ai) {
@@ -219,8 +221,9 @@ std::string _vlm_describe_image(const std::string& model, const fs::path& image_
   }
 }
 
-void export_session_summary(const std::string& capture_dir, const std::optional<std::string>& export_name,
-                            bool include_ai, const std::string& model, std::optional<int> limit,
+void export_session_summary(const std::string& capture_dir,
+                            const std::optional<std::string>& export_name, bool include_ai,
+                            const std::string& model, std::optional<int> limit,
                             const std::string& ai_context, bool cover_sensitive_text) {
   fs::path directory = absolute_clean(path_from_utf8(capture_dir));
   fs::create_directories(directory);

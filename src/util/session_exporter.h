@@ -18,8 +18,8 @@ extern const std::string VLM_PROMPT_TEMPLATE;
 void export_session_summary(const std::string& capture_dir = "captures",
                             const std::optional<std::string>& export_name = std::nullopt,
                             bool include_ai = false, const std::string& model = "qwen2-vl",
-                            std::optional<int> limit = std::nullopt, const std::string& ai_context = "",
-                            bool cover_sensitive_text = false);
+                            std::optional<int> limit = std::nullopt,
+                            const std::string& ai_context = "", bool cover_sensitive_text = false);
 
 // The prompt with the trimmed context, or "(none provided)", in place of the placeholder.
 std::string session_prompt(const std::string& ai_context);

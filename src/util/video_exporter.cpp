@@ -44,7 +44,8 @@ std::string export_screenshots_as_video(const std::vector<ScreenshotRecord>& scr
                                                                 export_timestamp(clock()->now())));
   std::vector<fs::path> files;
   if (cover_sensitive_text)
-    for (const ScreenshotRecord& record : screenshots_data) files.push_back(path_from_utf8(record.path));
+    for (const ScreenshotRecord& record : screenshots_data)
+      files.push_back(path_from_utf8(record.path));
   ExportPictures pictures(files, cover_sensitive_text);
   create_folder_for(folder, output);
   if (screenshots_data.empty()) throw ExportError("No screenshots to export");

@@ -437,7 +437,8 @@ TEST_F(CliExportTest, BadInputGivesAClearMessageAndWritesNothing) {
 }
 
 // The first picture of a document or an animation as Pillow sees it: its pixel at each point.
-std::vector<std::string> pixels_of(const fs::path& file, const std::vector<std::pair<int, int>>& points) {
+std::vector<std::string> pixels_of(const fs::path& file,
+                                   const std::vector<std::pair<int, int>>& points) {
   static const char* kRead = R"(
 import io, sys, docx
 from PIL import Image
@@ -472,7 +473,8 @@ TEST_F(CliExportTest, RedactCoversWhatTheFinderFindsAndAMissingModelWritesNothin
   fs::copy_file(REDACT_FIXTURE, secret / "shot.png");
   const std::string original = read_bytes(secret / "shot.png");
   // Inside the address, inside the key, the blank margin at the top left.
-  const std::vector<std::pair<int, int>> points = {{170, 24}, {270, 56}, {4, 4}};  // between letters
+  const std::vector<std::pair<int, int>> points = {
+      {170, 24}, {270, 56}, {4, 4}};  // between letters
   const std::vector<std::string> covered = {"(0, 0, 0)", "(0, 0, 0)", "(255, 255, 255)"};
   const std::vector<std::pair<std::vector<std::string>, fs::path>> commands = {
       {{"export", "report", secret.string(), "-o", (out / "r.docx").string()}, out / "r.docx"},
@@ -485,7 +487,8 @@ TEST_F(CliExportTest, RedactCoversWhatTheFinderFindsAndAMissingModelWritesNothin
     redacting.push_back("--redact");
     CliResult missing = run(redacting, {{"CLICKORY_TESSDATA", (tmp / "nowhere").string()}});
     EXPECT_EQ(missing.status, 1) << missing.err;
-    EXPECT_EQ(missing.err.rfind("clickory: error: Sensitive text cannot be covered: ", 0), 0u) << missing.err;
+    EXPECT_EQ(missing.err.rfind("clickory: error: Sensitive text cannot be covered: ", 0), 0u)
+        << missing.err;
     EXPECT_NE(missing.err.find((tmp / "nowhere").string()), std::string::npos) << missing.err;
     EXPECT_NE(missing.err.find("Nothing was written."), std::string::npos) << missing.err;
     EXPECT_EQ(entries(out), std::set<std::string>{});

@@ -194,10 +194,11 @@ TEST(ProgressDisplayTest, APassOfItsOwnIsNamedAndTimedApart) {
   char text[1024] = {0};
   std::fread(text, 1, sizeof text - 1, bar);
   std::fclose(bar);
-  EXPECT_EQ(std::string(text),
-            "\r\x1b[Kreport (finding sensitive text) [###############...............] 1/2 about 0:30 left"
-            "\r\x1b[Kreport [..............................] 0/3 estimating time left"
-            "\r\x1b[Kreport [##########....................] 1/3 about 0:04 left\r\x1b[K");
+  EXPECT_EQ(
+      std::string(text),
+      "\r\x1b[Kreport (finding sensitive text) [###############...............] 1/2 about 0:30 left"
+      "\r\x1b[Kreport [..............................] 0/3 estimating time left"
+      "\r\x1b[Kreport [##########....................] 1/3 about 0:04 left\r\x1b[K");
 }
 
 TEST(StopRequestTest, RequestsCancelWorkAndChooseTheExitStatus) {

@@ -52,7 +52,8 @@ for path in sys.argv[2:]:
 
 // Inside a.png's hit, at its far corner, just outside it; inside b.png's hit, which runs over
 // the picture's right and bottom edges, at the picture's last pixel, just outside it.
-const std::vector<std::array<int, 2>> kPoints = {{30, 35}, {79, 49}, {19, 29}, {150, 70}, {199, 99}, {149, 69}};
+const std::vector<std::array<int, 2>> kPoints = {{30, 35},  {79, 49},  {19, 29},
+                                                 {150, 70}, {199, 99}, {149, 69}};
 const Rgb BLACK{0, 0, 0}, A_COLOUR{10, 200, 30}, B_COLOUR{200, 40, 40};
 const std::vector<Rgb> A_COVERED{BLACK, BLACK, A_COLOUR, A_COLOUR, A_COLOUR, A_COLOUR};
 const std::vector<Rgb> B_COVERED{B_COLOUR, B_COLOUR, B_COLOUR, BLACK, BLACK, B_COLOUR};
@@ -74,7 +75,8 @@ Pictures parse_pictures(const std::string& out) {
 
 Pictures docx_pictures(const fs::path& docx) {
   int status = -1;
-  std::string out = testing::run_program({"/usr/bin/python3", "-c", kDocxPictures, docx.string(), points_json()}, &status);
+  std::string out = testing::run_program(
+      {"/usr/bin/python3", "-c", kDocxPictures, docx.string(), points_json()}, &status);
   EXPECT_EQ(status, 0);
   return parse_pictures(out);
 }
@@ -91,7 +93,8 @@ Pictures file_pictures(const std::vector<fs::path>& files) {
 std::set<std::string> covered_copy_folders() {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-    if (e.path().filename().string().starts_with("clickory-covered-")) names.insert(e.path().string());
+    if (e.path().filename().string().starts_with("clickory-covered-"))
+      names.insert(e.path().string());
   return names;
 }
 
@@ -107,7 +110,8 @@ class CoveredExports : public ::testing::Test {
     testing::wait_for_later_creation_time(shots, a);
     testing::write_solid_png(b, 200, 100, B_COLOUR[0], B_COLOUR[1], B_COLOUR[2]);
     testing::write_bytes(shots / "a.json", R"({"extracted_text": "Write to ann@example.com"})");
-    originals = {testing::read_bytes(a), testing::read_bytes(b), testing::read_bytes(shots / "a.json")};
+    originals = {testing::read_bytes(a), testing::read_bytes(b),
+                 testing::read_bytes(shots / "a.json")};
     folders_before = covered_copy_folders();
     set_sensitive_text_search([this](const std::vector<fs::path>& files, const auto& on_progress) {
       searched.push_back(files);
@@ -117,7 +121,8 @@ class CoveredExports : public ::testing::Test {
         redact::PictureHits hits{f, {}, std::nullopt};
         if (f.filename() == "a.png") hits.hits = {{redact::HitKind::email, {20, 30, 60, 20}}};
         if (f.filename() == "b.png") hits.hits = {{redact::HitKind::card, {150, 70, 80, 50}}};
-        if (f.filename() == skipped) hits = {f, {}, "16000 x 16000 pixels, too large to read for text"};
+        if (f.filename() == skipped)
+          hits = {f, {}, "16000 x 16000 pixels, too large to read for text"};
         found.push_back(hits);
         on_progress(found.size(), files.size());
       }
@@ -136,9 +141,10 @@ class CoveredExports : public ::testing::Test {
     EXPECT_EQ(covered_copy_folders(), folders_before);
   }
 
-
  public:  // for the table of exports below
-  std::vector<ScreenshotRecord> records() const { return {{utf8_of(a), "Write to ann@example.com"}, {utf8_of(b), ""}}; }
+  std::vector<ScreenshotRecord> records() const {
+    return {{utf8_of(a), "Write to ann@example.com"}, {utf8_of(b), ""}};
+  }
 
   testing::TempDir dir;
   fs::path shots = dir / "shots", out = dir / "out";
@@ -149,7 +155,8 @@ class CoveredExports : public ::testing::Test {
   std::optional<std::string> failure;
   std::string skipped;
   std::vector<std::string> boxes;
-  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(WallTime(std::chrono::seconds(1718000000)));
+  std::shared_ptr<ManualClock> clock_ =
+      std::make_shared<ManualClock>(WallTime(std::chrono::seconds(1718000000)));
 };
 
 // One export run, with or without covering, and the pictures it wrote as read back.
@@ -169,24 +176,28 @@ const std::vector<ExportKind> kExports = {
      [](CoveredExports& t) { return t.out / "report.docx"; }},
     {"session_summary",
      [](CoveredExports& t, bool cover) {
-       export_session_summary(utf8_of(t.shots), utf8_of(t.out / "summary.docx"), false, "m", std::nullopt, "", cover);
+       export_session_summary(utf8_of(t.shots), utf8_of(t.out / "summary.docx"), false, "m",
+                              std::nullopt, "", cover);
      },
      [](CoveredExports& t) { return docx_pictures(t.out / "summary.docx"); },
      [](CoveredExports& t) { return t.out / "summary.docx"; }},
     {"gif",
      [](CoveredExports& t, bool cover) {
-       export_screenshots_as_video(t.records(), utf8_of(t.out), std::string("steps"), 1.0, "gif", cover);
+       export_screenshots_as_video(t.records(), utf8_of(t.out), std::string("steps"), 1.0, "gif",
+                                   cover);
      },
      [](CoveredExports& t) { return file_pictures({t.out / "steps.gif"}); },
      [](CoveredExports& t) { return t.out / "steps.gif"; }},
     {"analysis_copies",
      [](CoveredExports& t, bool cover) {
-       modes::export_with_optional_analysis(t.shots, t.out / "analysis", false, "m", std::nullopt, nullptr, cover);
+       modes::export_with_optional_analysis(t.shots, t.out / "analysis", false, "m", std::nullopt,
+                                            nullptr, cover);
      },
      [](CoveredExports& t) {
        std::vector<fs::path> copies;
        for (const char* name : {"a.png", "b.png"})
-         if (fs::exists(t.out / "analysis" / "screenshots" / name)) copies.push_back(t.out / "analysis" / "screenshots" / name);
+         if (fs::exists(t.out / "analysis" / "screenshots" / name))
+           copies.push_back(t.out / "analysis" / "screenshots" / name);
        return file_pictures(copies);
      },
      [](CoveredExports& t) { return t.out / "analysis" / "screenshots"; }},
@@ -220,9 +231,10 @@ TEST_P(EachExport, AMissingModelFailsBeforeAnythingIsWritten) {
     GetParam().run(*this, true);
     ADD_FAILURE() << "no failure raised";
   } catch (const CoveringUnavailable& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Sensitive text cannot be covered: The text model /nowhere/eng.traineddata is missing. "
-              "Nothing was written.");
+    EXPECT_EQ(
+        std::string(e.what()),
+        "Sensitive text cannot be covered: The text model /nowhere/eng.traineddata is missing. "
+        "Nothing was written.");
   }
   EXPECT_FALSE(fs::exists(GetParam().output(*this)));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -235,10 +247,12 @@ TEST_P(EachExport, APictureTooLargeToSearchIsLeftOutWithALine) {
   skipped = "b.png";
   testing::ConsoleCapture console;
   GetParam().run(*this, true);
-  EXPECT_EQ(console.lines_starting("[WARN] Not searched for sensitive text, so left out of the export: " +
-                                   b.string() + " (16000 x 16000 pixels, too large to read for text)")
-                .size(),
-            1u);
+  EXPECT_EQ(
+      console
+          .lines_starting("[WARN] Not searched for sensitive text, so left out of the export: " +
+                          b.string() + " (16000 x 16000 pixels, too large to read for text)")
+          .size(),
+      1u);
   EXPECT_EQ(GetParam().written(*this), (Pictures{A_COVERED}));
 }
 
@@ -261,7 +275,8 @@ Pictures request_pictures(const testing::FakeModelServer& server, const fs::path
   for (const auto& request : server.requests()) bodies.push_back(request.body);
   testing::write_bytes(scratch, bodies.dump());
   int status = -1;
-  std::string out = testing::run_program({"/usr/bin/python3", "-c", kRequestPictures, points_json(), scratch.string()}, &status);
+  std::string out = testing::run_program(
+      {"/usr/bin/python3", "-c", kRequestPictures, points_json(), scratch.string()}, &status);
   EXPECT_EQ(status, 0);
   return parse_pictures(out);
 }
@@ -273,15 +288,20 @@ TEST_F(CoveredExports, TheModelSeesOnlyCoveredPictures) {
   skipped = "b.png";
   testing::FakeModelServer server({testing::model_answer("Step 1. Open the profile")});
   set_model_server_settings({server.port(), 10});
-  export_session_summary(utf8_of(shots), utf8_of(out / "summary.docx"), true, "m", std::nullopt, "", true);
-  modes::export_with_optional_analysis(shots, out / "analysis", true, "m", std::nullopt, nullptr, true);
+  export_session_summary(utf8_of(shots), utf8_of(out / "summary.docx"), true, "m", std::nullopt, "",
+                         true);
+  modes::export_with_optional_analysis(shots, out / "analysis", true, "m", std::nullopt, nullptr,
+                                       true);
   set_model_server_settings({});
   // warm-up and a.png for each export; b.png never
-  EXPECT_EQ(request_pictures(server, dir / "bodies.json"), (Pictures{A_COVERED, A_COVERED, A_COVERED, A_COVERED}));
-  const std::string left_out = "[AI ERROR] The picture was left out, so it was not sent to the model.";
+  EXPECT_EQ(request_pictures(server, dir / "bodies.json"),
+            (Pictures{A_COVERED, A_COVERED, A_COVERED, A_COVERED}));
+  const std::string left_out =
+      "[AI ERROR] The picture was left out, so it was not sent to the model.";
   nlohmann::json d = testing::read_docx(out / "summary.docx");
   EXPECT_EQ(d["paragraphs"].back()["text"], left_out);
-  EXPECT_NE(testing::read_text_file(out / "analysis" / "report.md").find("### b.png\n\n![b.png](./screenshots/b.png)\n\n" + left_out),
+  EXPECT_NE(testing::read_text_file(out / "analysis" / "report.md")
+                .find("### b.png\n\n![b.png](./screenshots/b.png)\n\n" + left_out),
             std::string::npos);
 }
 
@@ -291,8 +311,9 @@ TEST_F(CoveredExports, TheVideoShowsTheCoveredFrames) {
   fs::create_directories(out);
   export_screenshots_as_video(records(), utf8_of(out), std::string("steps"), 1.0, "mp4", true);
   int status = -1;
-  testing::run_program({"ffmpeg", "-v", "error", "-i", (out / "steps.mp4").string(), (dir / "frame%d.png").string()},
-                       &status);
+  testing::run_program(
+      {"ffmpeg", "-v", "error", "-i", (out / "steps.mp4").string(), (dir / "frame%d.png").string()},
+      &status);
   ASSERT_EQ(status, 0);
   const Pictures frames = file_pictures({dir / "frame1.png", dir / "frame2.png"});
   const Pictures expected{A_COVERED, B_COVERED};
@@ -325,10 +346,12 @@ TEST_F(CoveredExports, TheWordReportSaysWhyAPictureIsLeftOut) {
   nlohmann::json d = testing::read_docx(out / "report.docx");
   std::vector<std::string> texts;
   for (const auto& p : d["paragraphs"]) texts.push_back(p["text"]);
-  EXPECT_NE(std::find(texts.begin(), texts.end(),
-                      "[Error loading image: left out: it could not be searched for sensitive text (16000 x "
-                      "16000 pixels, too large to read for text)]"),
-            texts.end());
+  EXPECT_NE(
+      std::find(
+          texts.begin(), texts.end(),
+          "[Error loading image: left out: it could not be searched for sensitive text (16000 x "
+          "16000 pixels, too large to read for text)]"),
+      texts.end());
 }
 
 }  // namespace

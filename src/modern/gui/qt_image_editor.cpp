@@ -311,8 +311,8 @@ void ImageEditorDialog::add_edit_buttons(QHBoxLayout* row) {
   connect(redo, &QPushButton::clicked, canvas_, &ImageEditorCanvas::redo);
   row->addWidget(redo);
   row->addStretch();
-  find_text_btn_ = flat_button(FIND_TEXT, "label_small",
-                               flat_button_style("#0d6efd", "#0b5ed7", "5px 15px"));
+  find_text_btn_ =
+      flat_button(FIND_TEXT, "label_small", flat_button_style("#0d6efd", "#0b5ed7", "5px 15px"));
   find_text_btn_->setToolTip(
       "Find mail addresses, phone and card numbers, keys and tokens and cover each with a "
       "Redact box you can remove (Ctrl+F)");
@@ -432,7 +432,8 @@ bool ImageEditorDialog::finding_text() const { return text_watcher_ != nullptr; 
 void ImageEditorDialog::_find_sensitive_text() {
   if (finding_text()) return;
   text_watcher_ = new QFutureWatcher<TextSearchOutcome>(this);
-  connect(text_watcher_, &QFutureWatcherBase::finished, this, &ImageEditorDialog::_propose_redactions);
+  connect(text_watcher_, &QFutureWatcherBase::finished, this,
+          &ImageEditorDialog::_propose_redactions);
   find_text_btn_->setEnabled(false);
   find_text_btn_->setText(FINDING_TEXT);
   show_status("Looking for sensitive text\u2026");

@@ -35,7 +35,8 @@ TextSearchOutcome search_outcome(const QImage& picture, const TextSearch& search
   } catch (const redact::PictureTooLarge&) {
     outcome.other_failure = "This picture is too large to be searched for sensitive text.";
   } catch (const std::exception& e) {
-    outcome.other_failure = "Sensitive text could not be searched for: " + QString::fromUtf8(e.what());
+    outcome.other_failure =
+        "Sensitive text could not be searched for: " + QString::fromUtf8(e.what());
   } catch (...) {
     outcome.other_failure = "Sensitive text could not be searched for.";
   }

@@ -216,7 +216,8 @@ MainWindowServices default_main_window_services() {
       .web_mode_status = web::web_mode_status,
       .export_summary =
           [](const std::string& capture_dir, const std::optional<std::string>& name, bool cover) {
-            util::export_session_summary(capture_dir, name, false, "qwen2-vl", std::nullopt, "", cover);
+            util::export_session_summary(capture_dir, name, false, "qwen2-vl", std::nullopt, "",
+                                         cover);
           },
       .export_word_report =
           [](const std::vector<ScreenshotRecord>& records, const std::string& capture_dir,
@@ -668,7 +669,8 @@ void QtMainWindow::_export_with_custom_data(const std::vector<ScreenshotRecord>&
   try {
     const bool cover = cover_text_checkbox->isChecked();
     BusyCursor busy(cover);  // finding the text reads every picture first
-    written = services_.export_word_report(export_data, _capture_dir_from_field(), report_name, cover);
+    written =
+        services_.export_word_report(export_data, _capture_dir_from_field(), report_name, cover);
   } catch (const std::exception& e) {
     _show_error("Export Failed",
                 QString("The Word report was not written.\n\n%1").arg(to_qt(e.what())),

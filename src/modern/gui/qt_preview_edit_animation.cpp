@@ -107,8 +107,8 @@ void run_animation_export(QWidget* parent, const std::vector<ScreenshotRecord>& 
     std::string path;
     {
       BusyCursor busy(format->cover);  // finding the text reads every picture first
-      path = util::export_screenshots_as_video(records, capture_dir, output, *duration, format->type,
-                                               format->cover);
+      path = util::export_screenshots_as_video(records, capture_dir, output, *duration,
+                                               format->type, format->cover);
     }
     QMessageBox::information(parent, format->name + " Export Successful",
                              QString("Successfully exported %1 screenshots to %2 animation!\n\n%3")

@@ -118,18 +118,20 @@ std::vector<QRect> write_profile_shot(const fs::path& path) {
   painter.setFont(font);
   const QFontMetrics metrics(font);
   painter.drawText(80, 90, "Account settings");
-  const std::pair<const char*, const char*> lines[] = {{"Name: ", "Jane Doe"},
-                                                       {"E-mail: ", "jane.doe@example.com"},
-                                                       {"Phone: ", "+1 415 555 0134"},
-                                                       {"Card: ", "4111 1111 1111 1111"},
-                                                       {"API key: ", "sk-live-4f9a8B2c7D1e6F3a9b0C5d8E"}};
+  const std::pair<const char*, const char*> lines[] = {
+      {"Name: ", "Jane Doe"},
+      {"E-mail: ", "jane.doe@example.com"},
+      {"Phone: ", "+1 415 555 0134"},
+      {"Card: ", "4111 1111 1111 1111"},
+      {"API key: ", "sk-live-4f9a8B2c7D1e6F3a9b0C5d8E"}};
   std::vector<QRect> values;
   int baseline = 170;
   for (auto [label, value] : lines) {
     painter.drawText(80, baseline, label);
     const int x = 80 + metrics.horizontalAdvance(label);
     painter.drawText(x, baseline, value);
-    values.push_back(QRect(x, baseline - metrics.ascent(), metrics.horizontalAdvance(value), metrics.height()));
+    values.push_back(
+        QRect(x, baseline - metrics.ascent(), metrics.horizontalAdvance(value), metrics.height()));
     baseline += 70;
   }
   painter.end();
@@ -156,7 +158,8 @@ TEST_F(EditorOnDesktop, FindSensitiveTextCoversTheValuesOnAProfilePage) {
   }
   bool name_shows = false;
   for (int x = values[0].left(); x < values[0].right(); ++x)
-    name_shows |= editor.canvas()->pixmap().pixelColor(x, values[0].center().y()) != QColor(0, 0, 0);
+    name_shows |=
+        editor.canvas()->pixmap().pixelColor(x, values[0].center().y()) != QColor(0, 0, 0);
   EXPECT_TRUE(name_shows);
 }
 

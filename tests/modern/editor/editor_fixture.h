@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
-
 #include <memory>
 
 #include "editor_test_support.h"

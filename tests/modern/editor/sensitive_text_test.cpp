@@ -105,7 +105,8 @@ TEST_F(FindSensitiveText, ProposesARedactionPerHitAsOneStepAndOnlySaveCovers) {
   QTest::keyClick(editor.get(), Qt::Key_Delete);
   ASSERT_EQ(canvas()->shapes().size(), 3u);
   ASSERT_TRUE(save());
-  const PillowView view = read_with_pillow(shot_path(), {{10, 10}, {49, 21}, {80, 55}, {150, 105}, {179, 113}});
+  const PillowView view =
+      read_with_pillow(shot_path(), {{10, 10}, {49, 21}, {80, 55}, {150, 105}, {179, 113}});
   EXPECT_EQ(view.pixels[0], BLACK);
   EXPECT_EQ(view.pixels[1], BLACK);
   EXPECT_EQ(view.pixels[2], WHITE_RGB);
@@ -121,7 +122,8 @@ struct OutcomeCase {
   QString box;  // the message box's text, empty when none is shown
 };
 
-class SearchOutcome : public FindSensitiveText, public ::testing::WithParamInterface<OutcomeCase> {};
+class SearchOutcome : public FindSensitiveText,
+                      public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(SearchOutcome, IsToldOnceAndProposesOnlyInsideThePicture) {
   const OutcomeCase& c = GetParam();
@@ -139,19 +141,29 @@ TEST_P(SearchOutcome, IsToldOnceAndProposesOnlyInsideThePicture) {
 INSTANTIATE_TEST_SUITE_P(
     Editor, SearchOutcome,
     ::testing::Values(
-        OutcomeCase{"nothing", [] { return std::vector<redact::Hit>{}; }, "No sensitive text found", 0, {}},
-        OutcomeCase{"one_inside_one_beyond_the_picture",
-                    [] { return std::vector<redact::Hit>{hit_at(190, 140, 30, 20), hit_at(300, 10, 20, 10)}; },
-                    "1 item found", 1, {}},
+        OutcomeCase{
+            "nothing", [] { return std::vector<redact::Hit>{}; }, "No sensitive text found", 0, {}},
+        OutcomeCase{
+            "one_inside_one_beyond_the_picture",
+            [] {
+              return std::vector<redact::Hit>{hit_at(190, 140, 30, 20), hit_at(300, 10, 20, 10)};
+            },
+            "1 item found",
+            1,
+            {}},
         OutcomeCase{"model_missing",
                     []() -> std::vector<redact::Hit> {
-                      throw redact::FinderError("The text model /nowhere/eng.traineddata is missing.");
+                      throw redact::FinderError(
+                          "The text model /nowhere/eng.traineddata is missing.");
                     },
                     "Sensitive text could not be searched for.", 0,
                     "The text model /nowhere/eng.traineddata is missing."},
-        OutcomeCase{"picture_too_large",
-                    []() -> std::vector<redact::Hit> { throw redact::PictureTooLarge("too large"); },
-                    "This picture is too large to be searched for sensitive text.", 0, {}}),
+        OutcomeCase{
+            "picture_too_large",
+            []() -> std::vector<redact::Hit> { throw redact::PictureTooLarge("too large"); },
+            "This picture is too large to be searched for sensitive text.",
+            0,
+            {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Closed before the search is done: its result goes nowhere and the shot stays as it was.

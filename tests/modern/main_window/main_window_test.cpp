@@ -106,7 +106,8 @@ class MainWindowTest : public ::testing::Test {
       ++web_stops_;
       web_stopped_.count_down();
     };
-    s.export_summary = [this](const std::string& dir, const std::optional<std::string>& name, bool cover) {
+    s.export_summary = [this](const std::string& dir, const std::optional<std::string>& name,
+                              bool cover) {
       summary_covers_.push_back(cover);
       summaries_.push_back({dir, name});
       if (summary_failure_) throw std::runtime_error(*summary_failure_);
@@ -185,7 +186,8 @@ class MainWindowTest : public ::testing::Test {
   std::vector<Summary> summaries_;
   std::optional<std::string> summary_failure_, word_failure_;
   std::vector<WordReport> word_reports_;
-  std::vector<bool> summary_covers_, word_report_covers_;  // the "Cover sensitive text" box each time
+  std::vector<bool> summary_covers_,
+      word_report_covers_;  // the "Cover sensitive text" box each time
   std::vector<Preview> previews_;
   PreviewResult preview_result_;
   std::vector<Dialog> dialogs_;
