@@ -179,6 +179,7 @@ QWidget* ImageEditorDialog::build_toolbar() {
   row->addSpacing(10);
   add_shape_buttons(row);
   row->addStretch();
+  add_find_text_button(row);
   row = new QHBoxLayout;
   row->setSpacing(5);
   rows->addLayout(row);
@@ -298,6 +299,17 @@ void ImageEditorDialog::add_step_box(QHBoxLayout* row) {
   connect(canvas_, &ImageEditorCanvas::next_step_changed, step_spin_, &QSpinBox::setValue);
 }
 
+// Beside the tools, whose row has room for it at the editor's least width.
+void ImageEditorDialog::add_find_text_button(QHBoxLayout* row) {
+  find_text_btn_ =
+      flat_button(FIND_TEXT, "label_small", flat_button_style("#0d6efd", "#0b5ed7", "5px 15px"));
+  find_text_btn_->setToolTip(
+      "Find mail addresses, phone and card numbers, keys and tokens and cover each with a "
+      "Redact box you can remove (Ctrl+F)");
+  connect(find_text_btn_, &QPushButton::clicked, this, &ImageEditorDialog::_find_sensitive_text);
+  row->addWidget(find_text_btn_);
+}
+
 void ImageEditorDialog::add_edit_buttons(QHBoxLayout* row) {
   row->addStretch();
   auto* undo = flat_button("\u21B6 Undo", "label_small",
@@ -311,13 +323,6 @@ void ImageEditorDialog::add_edit_buttons(QHBoxLayout* row) {
   connect(redo, &QPushButton::clicked, canvas_, &ImageEditorCanvas::redo);
   row->addWidget(redo);
   row->addStretch();
-  find_text_btn_ =
-      flat_button(FIND_TEXT, "label_small", flat_button_style("#0d6efd", "#0b5ed7", "5px 15px"));
-  find_text_btn_->setToolTip(
-      "Find mail addresses, phone and card numbers, keys and tokens and cover each with a "
-      "Redact box you can remove (Ctrl+F)");
-  connect(find_text_btn_, &QPushButton::clicked, this, &ImageEditorDialog::_find_sensitive_text);
-  row->addWidget(find_text_btn_);
   auto* clear = flat_button("\u2715 Clear All", "label_small",
                             flat_button_style("#dc3545", "#c82333", "5px 15px"));
   connect(clear, &QPushButton::clicked, this, &ImageEditorDialog::_clear_all);

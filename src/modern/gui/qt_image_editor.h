@@ -75,6 +75,7 @@ class ImageEditorDialog : public QDialog {
   void add_color_controls(QHBoxLayout* row);
   void add_spin_boxes(QHBoxLayout* row);
   void add_edit_buttons(QHBoxLayout* row);
+  void add_find_text_button(QHBoxLayout* row);
   QWidget* build_canvas_area();
   QWidget* build_bottom_row();
   QPushButton* tool_button(const QString& text, const QFont& font, const QString& tooltip,

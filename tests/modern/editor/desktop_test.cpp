@@ -161,6 +161,12 @@ TEST_F(EditorOnDesktop, FindSensitiveTextCoversTheValuesOnAProfilePage) {
     name_shows |=
         editor.canvas()->pixmap().pixelColor(x, values[0].center().y()) != QColor(0, 0, 0);
   EXPECT_TRUE(name_shows);
+  // At the editor's least width the button still shows its whole label inside the window.
+  editor.resize(editor.minimumSize());
+  grab_from_screen(&editor, "sensitive_text_least_width");
+  QPushButton* find = editor.find_text_button();
+  EXPECT_GE(find->width(), find->sizeHint().width());
+  EXPECT_LE(find->mapTo(&editor, QPoint(find->width(), 0)).x(), editor.width());
 }
 
 // A login form like those users hide before a shot goes into a report.
