@@ -1,9 +1,12 @@
 #include "util/export_pictures.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "common/cancellation.h"
 #include "common/console.h"
@@ -42,6 +45,15 @@ std::vector<redact::PictureHits> run_search(const std::vector<fs::path>& files) 
   return redact::find_in_pictures(files, on_progress);
 }
 
+void write_covered(const fs::path& file, const std::vector<redact::Hit>& hits, const fs::path& copy) {
+  RgbImage pixels = imaging::read_rgb(file);
+  redact::cover_hits(pixels, hits);
+  std::string png = imaging::encode_png(pixels);
+  platform::NewFile out(copy);
+  out.write(png.data(), png.size());
+  out.commit();
+}
+
 const std::vector<redact::Hit>& no_hits() {
   static const std::vector<redact::Hit> none;
   return none;
@@ -74,6 +86,42 @@ ExportPictures::ExportPictures(const std::vector<fs::path>& files, bool cover) :
                     utf8_of(result.file) + " (" + found.skipped + ")");
     }
   }
+  make_copies();
+}
+
+// Every covered copy at once, on every core: decoding and encoding them one after the other
+// would add a good part of the search's own time again.
+void ExportPictures::make_copies() {
+  std::vector<std::pair<const fs::path*, Found*>> todo;
+  for (auto& [file, found] : found_)
+    if (found.skipped.empty() && !found.hits.empty()) todo.push_back({&file, &found});
+  if (todo.empty()) return;
+  const fs::path folder = copy_folder();
+  // Numbered, not named after the shot: two shots of one name from different folders may
+  // share an export.
+  for (std::size_t i = 0; i < todo.size(); ++i)
+    todo[i].second->copy = folder / ("covered-" + std::to_string(i + 1) + ".png");
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < todo.size() && !cancellation_requested(); i = next++) {
+      Found& found = *todo[i].second;
+      try {
+        write_covered(*todo[i].first, found.hits, found.copy);
+      } catch (const std::exception& e) {
+        found.copy_failure = e.what();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t wanted = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), todo.size());
+  try {
+    while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: those there are share the work.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  throw_if_cancelled();
 }
 
 ExportPictures::~ExportPictures() {
@@ -113,22 +161,14 @@ fs::path ExportPictures::picture(const fs::path& file) {
   if (!cover_) return file;
   auto it = found_.find(file);
   if (it == found_.end()) throw PictureLeftOut("left out: it was not searched for sensitive text");
-  Found& found = it->second;
+  const Found& found = it->second;
   if (!found.skipped.empty())
     throw PictureLeftOut("left out: it could not be searched for sensitive text (" + found.skipped +
                          ")");
   if (found.hits.empty()) return file;
-  if (!found.copy.empty()) return found.copy;
-  RgbImage pixels = imaging::read_rgb(file);
-  redact::cover_hits(pixels, found.hits);
-  // Numbered, not named after the shot: two shots of one name from different folders may
-  // share an export.
-  fs::path copy = copy_folder() / ("covered-" + std::to_string(++copies_) + ".png");
-  std::string png = imaging::encode_png(pixels);
-  platform::NewFile out(copy);
-  out.write(png.data(), png.size());
-  out.commit();
-  return found.copy = copy;
+  if (!found.copy_failure.empty())
+    throw PictureLeftOut("left out: its covered copy could not be made (" + found.copy_failure + ")");
+  return found.copy;
 }
 
 }  // namespace clickory::util

@@ -56,9 +56,9 @@ class ExportPictures {
   bool covers() const { return cover_; }
 
   // The file the export writes for `file`: `file` itself when there is nothing to cover in it,
-  // otherwise its covered copy (PNG), made on the first call. Raises PictureLeftOut for a
-  // picture the search skipped or was not given, and the picture codec's error when the
-  // picture cannot be read to be covered.
+  // otherwise its covered copy (PNG), made with the others right after the search. Raises
+  // PictureLeftOut for a picture the search skipped or was not given, or whose copy could not
+  // be made.
   std::filesystem::path picture(const std::filesystem::path& file);
 
   // The hits the search found in `file` (none when not covering).
@@ -69,13 +69,14 @@ class ExportPictures {
     std::vector<redact::Hit> hits;
     std::string skipped;  // why the search did not read it; empty when it did
     std::filesystem::path copy;
+    std::string copy_failure;  // why the copy could not be made
   };
   std::filesystem::path copy_folder();
+  void make_copies();
 
   bool cover_ = false;
   std::map<std::filesystem::path, Found> found_;
   std::filesystem::path folder_;
-  std::size_t copies_ = 0;
 };
 
 }  // namespace clickory::util
