@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli_process.h"
+#include "common/base64.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "util/export_test_support.h"
@@ -505,6 +506,38 @@ TEST_F(CliExportTest, RedactCoversWhatTheFinderFindsAndAMissingModelWritesNothin
     EXPECT_EQ(read_bytes(secret / "shot.png"), original);
     fs::remove(product);
   }
+}
+
+// With --ai and --redact no request carries the shot as it is: the server check sends a blank
+// picture and the test case requests the covered copy.
+TEST_F(CliExportTest, RedactKeepsTheShotFromTheModelServer) {
+  fs::path secret = tmp / "secret";
+  fs::create_directories(secret);
+  fs::copy_file(REDACT_FIXTURE, secret / "shot.png");
+  FakeModelServer server({model_answer("ready"), model_answer("warm"), model_answer("Case one")});
+  CliResult r = run({"export", "summary", secret.string(), "-o", (out / "ai.docx").string(), "--ai", "--redact"},
+                    server_env(server));
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u) << "the server check, the warm-up, the shot";
+  const std::string bytes = read_bytes(secret / "shot.png");
+  const std::string shot =
+      base64_encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    std::string sent = json::parse(requests[i].body)["messages"][0]["images"][0];
+    EXPECT_NE(sent, shot) << "request " << i;
+    write_bytes(tmp / ("sent" + std::to_string(i) + ".b64"), sent);
+  }
+  int status = -1;
+  std::string seen = run_program({"/usr/bin/python3", "-c",
+                                  "import base64, io, sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
+                                  "    i = Image.open(io.BytesIO(base64.b64decode(open(p).read()))).convert('RGB')\n"
+                                  "    print(i.size, i.getpixel((170, 24)) if i.width > 170 else '')",
+                                  (tmp / "sent0.b64").string(), (tmp / "sent1.b64").string(),
+                                  (tmp / "sent2.b64").string()},
+                                 &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(seen, "(16, 16) \n(560, 112) (0, 0, 0)\n(560, 112) (0, 0, 0)\n");
 }
 
 TEST_F(CliExportTest, HelpAndVersionGoToStandardOutput) {
