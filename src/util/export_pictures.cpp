@@ -45,7 +45,8 @@ std::vector<redact::PictureHits> run_search(const std::vector<fs::path>& files) 
   return redact::find_in_pictures(files, on_progress);
 }
 
-void write_covered(const fs::path& file, const std::vector<redact::Hit>& hits, const fs::path& copy) {
+void write_covered(const fs::path& file, const std::vector<redact::Hit>& hits,
+                   const fs::path& copy) {
   RgbImage pixels = imaging::read_rgb(file);
   redact::cover_hits(pixels, hits);
   std::string png = imaging::encode_png(pixels);
@@ -113,7 +114,8 @@ void ExportPictures::make_copies() {
     }
   };
   std::vector<std::thread> helpers;
-  const std::size_t wanted = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), todo.size());
+  const std::size_t wanted =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), todo.size());
   try {
     while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
   } catch (const std::system_error&) {
@@ -167,7 +169,8 @@ fs::path ExportPictures::picture(const fs::path& file) {
                          ")");
   if (found.hits.empty()) return file;
   if (!found.copy_failure.empty())
-    throw PictureLeftOut("left out: its covered copy could not be made (" + found.copy_failure + ")");
+    throw PictureLeftOut("left out: its covered copy could not be made (" + found.copy_failure +
+                         ")");
   return found.copy;
 }
 

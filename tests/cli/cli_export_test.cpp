@@ -515,8 +515,9 @@ TEST_F(CliExportTest, RedactKeepsTheShotFromTheModelServer) {
   fs::create_directories(secret);
   fs::copy_file(REDACT_FIXTURE, secret / "shot.png");
   FakeModelServer server({model_answer("ready"), model_answer("warm"), model_answer("Case one")});
-  CliResult r = run({"export", "summary", secret.string(), "-o", (out / "ai.docx").string(), "--ai", "--redact"},
-                    server_env(server));
+  CliResult r = run(
+      {"export", "summary", secret.string(), "-o", (out / "ai.docx").string(), "--ai", "--redact"},
+      server_env(server));
   ASSERT_EQ(r.status, 0) << r.err;
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u) << "the server check, the warm-up, the shot";
@@ -529,13 +530,13 @@ TEST_F(CliExportTest, RedactKeepsTheShotFromTheModelServer) {
     write_bytes(tmp / ("sent" + std::to_string(i) + ".b64"), sent);
   }
   int status = -1;
-  std::string seen = run_program({"/usr/bin/python3", "-c",
-                                  "import base64, io, sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
-                                  "    i = Image.open(io.BytesIO(base64.b64decode(open(p).read()))).convert('RGB')\n"
-                                  "    print(i.size, i.getpixel((170, 24)) if i.width > 170 else '')",
-                                  (tmp / "sent0.b64").string(), (tmp / "sent1.b64").string(),
-                                  (tmp / "sent2.b64").string()},
-                                 &status);
+  std::string seen = run_program(
+      {"/usr/bin/python3", "-c",
+       "import base64, io, sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
+       "    i = Image.open(io.BytesIO(base64.b64decode(open(p).read()))).convert('RGB')\n"
+       "    print(i.size, i.getpixel((170, 24)) if i.width > 170 else '')",
+       (tmp / "sent0.b64").string(), (tmp / "sent1.b64").string(), (tmp / "sent2.b64").string()},
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(seen, "(16, 16) \n(560, 112) (0, 0, 0)\n(560, 112) (0, 0, 0)\n");
 }

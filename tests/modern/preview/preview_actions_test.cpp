@@ -326,21 +326,26 @@ TEST_F(ScreenActions, AnimationCoversSensitiveTextWhenAsked) {
   util::set_sensitive_text_search([&](const std::vector<fs::path>& files, const auto&) {
     searched.push_back(files);
     std::vector<redact::PictureHits> found;
-    for (const fs::path& f : files) found.push_back({f, {{redact::HitKind::email, {0, 0, 64, 48}}}, std::nullopt});
+    for (const fs::path& f : files)
+      found.push_back({f, {{redact::HitKind::email, {0, 0, 64, 48}}}, std::nullopt});
     return found;
   });
   BoxSeen seen;
   for (bool cover : {false, true}) {
-    ModalScript script({choose_format(false, nullptr, nullptr, nullptr, cover), choose_duration(2.0),
-                        choose_file(tmp / (cover ? "covered.gif" : "plain.gif")), answer_box(QMessageBox::Ok, &seen)});
+    ModalScript script({choose_format(false, nullptr, nullptr, nullptr, cover),
+                        choose_duration(2.0),
+                        choose_file(tmp / (cover ? "covered.gif" : "plain.gif")),
+                        answer_box(QMessageBox::Ok, &seen)});
     press("🎬 Export as Animation");
   }
   util::set_sensitive_text_search(nullptr);
   ASSERT_EQ(searched.size(), 1u);
   EXPECT_EQ(searched[0].size(), 3u);
   EXPECT_EQ(seen.title, "GIF Export Successful");
-  EXPECT_NE(clickory::testing::first_frame_rgb(tmp / "plain.gif"), std::vector<std::uint8_t>(64 * 48 * 3, 0));
-  EXPECT_EQ(clickory::testing::first_frame_rgb(tmp / "covered.gif"), std::vector<std::uint8_t>(64 * 48 * 3, 0));
+  EXPECT_NE(clickory::testing::first_frame_rgb(tmp / "plain.gif"),
+            std::vector<std::uint8_t>(64 * 48 * 3, 0));
+  EXPECT_EQ(clickory::testing::first_frame_rgb(tmp / "covered.gif"),
+            std::vector<std::uint8_t>(64 * 48 * 3, 0));
 }
 
 TEST_F(ScreenActions, AnimationIntoAnUnwritablePlaceShowsTheFailureAndKeepsTheScreen) {
