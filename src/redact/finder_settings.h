@@ -10,10 +10,17 @@
 
 namespace clickory::redact {
 
+// What is done to the grey picture before OCR.
+enum class Preparation {
+  none,
+  dark_on_light,         // inverted where the ground is dark (themes, buttons)
+  distance_from_ground,  // dark where a pixel stands out from its surroundings
+};
+
 struct OcrPass {
   int scale = 2;               // whole factor the picture is enlarged by
   int page_segmentation = 11;  // Tesseract's mode: 11 is sparse text, as screens are
-  bool dark_on_light = true;   // invert where the ground is dark (themes, buttons)
+  Preparation preparation = Preparation::dark_on_light;
   bool operator==(const OcrPass&) const = default;
 };
 

@@ -42,7 +42,11 @@ std::vector<std::uint32_t> integral_of(const GrayImage& image) {
 
 }  // namespace
 
-GrayImage dark_on_light(const GrayImage& image, int radius) {
+namespace {
+
+// Calls paint(x, y, pixel, mean of its surroundings) for every pixel.
+template <typename Paint>
+GrayImage by_surroundings(const GrayImage& image, int radius, Paint paint) {
   const std::vector<std::uint32_t> sums = integral_of(image);
   const int w = image.width + 1;
   const auto sum_at = [&](int x, int y) { return sums[static_cast<std::size_t>(y) * w + x]; };
@@ -53,11 +57,24 @@ GrayImage dark_on_light(const GrayImage& image, int radius) {
       const int x0 = std::max(0, x - radius), x1 = std::min(image.width, x + radius + 1);
       const std::uint32_t total = sum_at(x1, y1) - sum_at(x0, y1) - sum_at(x1, y0) + sum_at(x0, y0);
       const auto area = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
-      const std::uint8_t g = image.at(x, y);
-      out.at(x, y) = total < 128u * area ? static_cast<std::uint8_t>(255 - g) : g;
+      out.at(x, y) = paint(image.at(x, y), static_cast<int>(total / area));
     }
   }
   return out;
+}
+
+}  // namespace
+
+GrayImage dark_on_light(const GrayImage& image, int radius) {
+  return by_surroundings(image, radius, [](int g, int mean) {
+    return static_cast<std::uint8_t>(mean < 128 ? 255 - g : g);
+  });
+}
+
+GrayImage distance_from_ground(const GrayImage& image, int radius) {
+  return by_surroundings(image, radius, [](int g, int mean) {
+    return static_cast<std::uint8_t>(255 - std::min(255, 2 * std::abs(g - mean)));
+  });
 }
 
 GrayImage enlarged(const GrayImage& image, int factor) {

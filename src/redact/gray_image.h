@@ -31,6 +31,10 @@ bool is_uniform(const GrayImage& image);
 // pixels) is dark, so light text on dark ground turns into dark text on light ground.
 GrayImage dark_on_light(const GrayImage& image, int radius);
 
+// How far each pixel is from the mean of its surroundings (a square of 2 * radius + 1
+// pixels), dark where far: text of either polarity, on any ground, turns dark on light.
+GrayImage distance_from_ground(const GrayImage& image, int radius);
+
 // The image enlarged by a whole factor with bilinear interpolation.
 GrayImage enlarged(const GrayImage& image, int factor);
 

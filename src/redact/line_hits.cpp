@@ -1,6 +1,7 @@
 #include "redact/line_hits.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "redact/box_merge.h"
@@ -9,14 +10,38 @@
 namespace clickory::redact {
 namespace {
 
-// Gaps OCR leaves inside one token are a small part of the letters' height; a typed space
-// is well above it, even in narrow fonts.
+// OCR leaves gaps inside one token that are a small part of the letters' height, where a
+// typed space in a proportional font is about twice as wide.
 constexpr double CLOSE_GAP_OF_HEIGHT = 0.22;
 
-bool close(const OcrWord& left, const OcrWord& right) {
+// In fixed-width fonts OCR splits tokens far more often, with gaps of up to half the
+// height, as wide as a typed space in proportional fonts; joined at that width are only
+// pieces that cannot be words of a sentence.
+constexpr double WIDE_GAP_OF_HEIGHT = 0.6;
+
+// Letters only, no capital after the first: "for", "Deploy", but not "rKoOEuxN" or "API".
+bool plain_word(const std::string& text) {
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!std::isalpha(c) || (i > 0 && std::isupper(c))) return false;
+  }
+  return true;
+}
+
+bool joined(const OcrWord& left, const OcrWord& right, Reading reading) {
   const int gap = right.box.x - (left.box.x + left.box.width);
   const int height = std::max(left.box.height, right.box.height);
-  return gap <= CLOSE_GAP_OF_HEIGHT * height;
+  switch (reading) {
+    case Reading::as_spaced:
+      return false;
+    case Reading::close_joined:
+      return gap <= CLOSE_GAP_OF_HEIGHT * height;
+    case Reading::wide_joined:
+      return gap <= WIDE_GAP_OF_HEIGHT * height && !plain_word(left.text) &&
+             !plain_word(right.text);
+  }
+  return false;
 }
 
 void append(LineText& out, char c, int word, int offset) {
@@ -34,10 +59,10 @@ Box word_part(const OcrWord& word, int first, int last_exclusive) {
 
 }  // namespace
 
-LineText line_text(const OcrLine& line, bool join_close) {
+LineText line_text(const OcrLine& line, Reading reading) {
   LineText out;
   for (std::size_t w = 0; w < line.size(); ++w) {
-    if (w > 0 && !(join_close && close(line[w - 1], line[w]))) append(out, ' ', -1, 0);
+    if (w > 0 && !joined(line[w - 1], line[w], reading)) append(out, ' ', -1, 0);
     for (std::size_t i = 0; i < line[w].text.size(); ++i)
       append(out, line[w].text[i], static_cast<int>(w), static_cast<int>(i));
   }
@@ -62,8 +87,8 @@ Box box_of_range(const OcrLine& line, const LineText& text, std::size_t begin, s
 
 std::vector<Hit> hits_in_line(const OcrLine& line) {
   std::vector<Hit> hits;
-  for (bool join : {false, true}) {
-    const LineText text = line_text(line, join);
+  for (Reading reading : {Reading::as_spaced, Reading::close_joined, Reading::wide_joined}) {
+    const LineText text = line_text(line, reading);
     for (const TextMatch& m : match_sensitive_text(text.text))
       hits.push_back({m.kind, box_of_range(line, text, m.begin, m.end)});
   }

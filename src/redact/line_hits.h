@@ -1,9 +1,12 @@
 #pragma once
-// From a line of OCR words to hits with boxes: the words are read as a text twice, once as
-// OCR spaced them and once with the words that nearly touch joined (OCR splits keys and
-// puts spaces into mail addresses), and each match's characters are mapped back onto the
+// From a line of OCR words to hits with boxes: the words are read as a text three times, as
+// OCR spaced them, with the words that nearly touch joined, and with pieces as far apart as
+// a space joined unless one is a plain word (OCR splits keys, above all in fixed-width fonts,
+// and puts spaces into mail addresses), and each match's characters are mapped back onto the
 // part of the words they came from.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "redact/ocr_word.h"
@@ -18,15 +21,20 @@ struct LineText {
   std::vector<int> offset;
 };
 
-// The words joined by single spaces; with `join_close` words closer than a fraction of the
-// line's height are joined without one.
-LineText line_text(const OcrLine& line, bool join_close);
+enum class Reading {
+  as_spaced,     // a space between every two words
+  close_joined,  // words closer than a small part of their height joined
+  wide_joined,   // also pieces as far apart as a space, unless either is a plain word
+};
+
+// The line in one reading.
+LineText line_text(const OcrLine& line, Reading reading);
 
 // The box of the bytes [begin, end) of `text`: the words they touch, a partly taken word
 // cut in proportion to its bytes.
 Box box_of_range(const OcrLine& line, const LineText& text, std::size_t begin, std::size_t end);
 
-// Every hit in the line, from both readings, overlapping hits of one kind merged.
+// Every hit in the line, from all readings, overlapping hits merged.
 std::vector<Hit> hits_in_line(const OcrLine& line);
 
 }  // namespace clickory::redact

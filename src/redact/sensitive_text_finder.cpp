@@ -41,7 +41,9 @@ std::vector<Hit> hits_of_pass(OcrEngine& engine, const RgbImage& picture, const 
 
 GrayImage prepared_for(const RgbImage& picture, const OcrPass& pass) {
   GrayImage gray = gray_of(picture);
-  if (pass.dark_on_light) gray = dark_on_light(gray, GROUND_RADIUS);
+  if (pass.preparation == Preparation::dark_on_light) gray = dark_on_light(gray, GROUND_RADIUS);
+  if (pass.preparation == Preparation::distance_from_ground)
+    gray = distance_from_ground(gray, GROUND_RADIUS / 2);
   return enlarged(gray, pass.scale);
 }
 

@@ -113,6 +113,12 @@ void secret_values(std::string_view text, Matches& out) {
       [](std::string_view v) { return v.find_first_not_of("*.") != std::string_view::npos; }, out);
 }
 
+// The password of a link's user part: "postgres://app:PASSWORD@db.internal".
+void link_passwords(std::string_view text, Matches& out) {
+  static const std::regex pattern("[A-Za-z][A-Za-z0-9+.-]*://[^\\s:/@]+:([^\\s:/@]{3,})@");
+  search(text, pattern, HitKind::secret_value, Edge::none, any, out);
+}
+
 void ip_addresses(std::string_view text, Matches& out) {
   static const std::regex pattern(
       "([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})(?::[0-9]{1,5})?");
@@ -130,19 +136,25 @@ void ip_addresses(std::string_view text, Matches& out) {
   }
 }
 
+// Without a country code a number must look like one of the usual layouts: an area code in
+// brackets, the North American 3-3-4, or a national number starting with its trunk 0. Runs
+// of digits in logs and tables (ids, sizes, status codes) fit none of them.
 bool phone_shape(std::string_view s) {
   const std::string digits = only_digits(s);
   if (digits.size() < 7 || digits.size() > 15 || looks_like_date(s)) return false;
   if (s.front() == '+') return true;
-  static const std::regex local("\\(?[0-9]{2,5}\\)?[ .-/][0-9]{3,4}[ .-]?[0-9]{3,4}");
-  return digits.size() >= 9 || std::regex_match(s.begin(), s.end(), local);
+  static const std::regex layouts(
+      "\\([0-9]{2,5}\\) ?[0-9]{3,4}[ -]?[0-9]{3,4}"
+      "|[0-9]{3}([-.])[0-9]{3}\\1[0-9]{4}"
+      "|0[0-9]{2,4}[ /-]?[0-9]{3,4}[ -]?[0-9]{0,4}");
+  return digits.size() >= 9 && std::regex_match(s.begin(), s.end(), layouts);
 }
 
 void phones(std::string_view text, Matches& out) {
   static const std::regex pattern(
       "(?:\\+[0-9]{1,3}[ .-]?)?(?:\\([0-9]{1,5}\\)[ .-]?)?[0-9]{1,5}(?:[ .\\-/][0-9]{2,8}){1,4}"
       "|\\+?[0-9]{9,15}");
-  search(text, pattern, HitKind::phone, Edge::digit, phone_shape, out);
+  search(text, pattern, HitKind::phone, Edge::alnum, phone_shape, out);
 }
 
 void long_tokens(std::string_view text, Matches& out) {
@@ -173,8 +185,8 @@ bool looks_like_date(std::string_view text) {
 std::vector<TextMatch> match_sensitive_text(std::string_view text) {
   // In order of precedence: a later pattern keeps only characters no earlier one took.
   Matches found;
-  for (auto* pattern :
-       {keys, jwts, emails, ibans, cards, secret_values, ip_addresses, phones, long_tokens}) {
+  for (auto* pattern : {keys, jwts, link_passwords, emails, ibans, cards, secret_values,
+                        ip_addresses, phones, long_tokens}) {
     Matches these;
     pattern(text, these);
     for (const TextMatch& m : these)

@@ -60,6 +60,9 @@ const Case cases[] = {
     {"Shipped 01/15/2024", std::nullopt},
     {"Total 1,234,567.89 EUR", std::nullopt},
     {"Build 5.3.0 of 2023", std::nullopt},
+    {"GET /api/v2/orders/58213 200 512ms", std::nullopt},
+    {"Order 10023456789 shipped", std::nullopt},
+    {"Support 415-555-0123", HitKind::phone, "415-555-0123"},
     // Keys by their prefixes, tokens by shape.
     {"OPENAI_API_KEY sk-proj-Ab3dEf6hIj9kLm2nOp5q", HitKind::key, "sk-proj-Ab3dEf6hIj9kLm2nOp5q"},
     {"ghp_x7Kq2LmN9vR4tB8wZ3cY6pD1fH5jS0aE", HitKind::key, "ghp_x7Kq2LmN9vR4tB8wZ3cY6pD1fH5jS0aE"},
@@ -79,6 +82,8 @@ const Case cases[] = {
     {"https://shop.example/login?user=ann&password=hunter22&x=1", HitKind::secret_value,
      "hunter22"},
     {"DB_PASSWORD: Tr0ub4dor", HitKind::secret_value, "Tr0ub4dor"},
+    {"DATABASE_URL=postgres://app:pItDaFdK7@db.internal:5432/app", HitKind::secret_value,
+     "pItDaFdK7"},
     {"Password: ********", std::nullopt},
 };
 
