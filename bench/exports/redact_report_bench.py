@@ -8,7 +8,9 @@ mail addresses, phone and card numbers, keys), then times on the same machine:
             segmentation 11, one thread each) on every shot, as many at a time as there are
             cores: what the OCR alone costs, spread over the cores
   plain     `clickory export report DIR` without covering, for what the report itself costs
-Printed: the wall times, the ratio ours / floor (to stay within 1.3) and ours / (floor + plain).
+Ours runs twice: as it is, and with OMP_THREAD_LIMIT=1, which keeps Tesseract's own OpenMP
+threads from multiplying the finder's thread a core. Printed: the wall times, the ratio
+ours / floor (to stay within 1.3) and ours / (floor + plain).
 
 Run: bench/exports/redact_report_bench.py [--program build/src/clickory] [--shots 300] [--work DIR]
 """
@@ -96,11 +98,16 @@ def main():
     floor = floor_seconds(shots, work)
     plain = timed([program, "export", "report", shots, "-o", os.path.join(work, "plain.docx")])
     ours = timed([program, "export", "report", shots, "--redact", "-o", os.path.join(work, "covered.docx")])
+    # Tesseract's OpenMP threads inside each of the finder's threads, or not.
+    one = timed([program, "export", "report", shots, "--redact", "-o", os.path.join(work, "covered1.docx")],
+                dict(os.environ, OMP_THREAD_LIMIT="1"))
     print(f"{args.shots} full-HD shots, {os.cpu_count()} cores")
     print(f"  ours  (report --redact)        {ours:8.2f} s")
+    print(f"  ours, OMP_THREAD_LIMIT=1       {one:8.2f} s")
     print(f"  floor (tesseract, every core)  {floor:8.2f} s")
     print(f"  plain (report, no covering)    {plain:8.2f} s")
     print(f"  ours / floor                   {ours / floor:8.2f}")
+    print(f"  ours, OMP_THREAD_LIMIT=1 / floor {one / floor:6.2f}")
     print(f"  ours / (floor + plain)         {ours / (floor + plain):8.2f}")
     if not args.work:
         shutil.rmtree(work)
