@@ -548,22 +548,26 @@ TEST_F(CliExportTest, RedactLeavesOutAPictureTooLargeToSearch) {
   fs::create_directories(secret);
   fs::copy_file(REDACT_FIXTURE, secret / "a_shot.png");
   write_bytes(secret / "b_huge.png", png_claiming(16000, 16000));
-  CliResult r = run({"export", "report", secret.string(), "--redact", "-o", (out / "r.docx").string()});
+  CliResult r =
+      run({"export", "report", secret.string(), "--redact", "-o", (out / "r.docx").string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_starting(r.out, "[WARN] Not searched for sensitive text, so left out of the export: " +
-                                      (secret / "b_huge.png").string())
-                .size(),
-            1u)
+  EXPECT_EQ(
+      lines_starting(r.out, "[WARN] Not searched for sensitive text, so left out of the export: " +
+                                (secret / "b_huge.png").string())
+          .size(),
+      1u)
       << r.out;
   json d = read_docx(out / "r.docx");
   EXPECT_EQ(pictures(d), 1);
   auto t = texts(d);
-  EXPECT_EQ(std::count_if(t.begin(), t.end(),
-                          [](const std::string& line) {
-                            return line.starts_with(
-                                "[Error loading image: left out: it could not be searched for sensitive text");
-                          }),
-            1);
+  EXPECT_EQ(
+      std::count_if(
+          t.begin(), t.end(),
+          [](const std::string& line) {
+            return line.starts_with(
+                "[Error loading image: left out: it could not be searched for sensitive text");
+          }),
+      1);
 }
 
 TEST_F(CliExportTest, HelpAndVersionGoToStandardOutput) {
