@@ -87,7 +87,14 @@ ExportPictures::ExportPictures(const std::vector<fs::path>& files, bool cover) :
                     utf8_of(result.file) + " (" + found.skipped + ")");
     }
   }
-  make_copies();
+  try {
+    make_copies();
+  } catch (...) {
+    // Cancelled: no destructor runs for a half-made object, so its copies go here.
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+    throw;
+  }
 }
 
 // Every covered copy at once, on every core: decoding and encoding them one after the other

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/cancellation.h"
 #include "common/clock.h"
 #include "common/utf8_path.h"
 #include "modes/export_ai.h"
@@ -254,6 +255,17 @@ TEST_P(EachExport, APictureTooLargeToSearchIsLeftOutWithALine) {
           .size(),
       1u);
   EXPECT_EQ(GetParam().written(*this), (Pictures{A_COVERED}));
+}
+
+// Stopped while the search runs (Ctrl+C): nothing under the final name, no copy left over.
+TEST_P(EachExport, AStopDuringTheSearchLeavesNothing) {
+  fs::create_directories(out);
+  set_progress_handler([](const ProgressStep& step) {
+    if (step.phase == SENSITIVE_TEXT_PHASE && step.done == 1) request_cancellation();
+  });
+  EXPECT_THROW(GetParam().run(*this, true), WorkCancelled);
+  clear_cancellation();
+  EXPECT_FALSE(fs::exists(GetParam().output(*this)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, EachExport, ::testing::ValuesIn(kExports),
