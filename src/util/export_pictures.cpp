@@ -55,11 +55,6 @@ void write_covered(const fs::path& file, const std::vector<redact::Hit>& hits,
   out.commit();
 }
 
-const std::vector<redact::Hit>& no_hits() {
-  static const std::vector<redact::Hit> none;
-  return none;
-}
-
 }  // namespace
 
 void set_sensitive_text_search(SensitiveTextSearch search) {
@@ -137,11 +132,6 @@ ExportPictures::~ExportPictures() {
   if (folder_.empty()) return;
   std::error_code ec;
   fs::remove_all(folder_, ec);
-}
-
-const std::vector<redact::Hit>& ExportPictures::hits(const fs::path& file) const {
-  auto it = found_.find(file);
-  return it == found_.end() ? no_hits() : it->second.hits;
 }
 
 // A folder of our own in the system's temporary folder, readable by the user alone.

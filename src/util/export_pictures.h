@@ -61,9 +61,6 @@ class ExportPictures {
   // be made.
   std::filesystem::path picture(const std::filesystem::path& file);
 
-  // The hits the search found in `file` (none when not covering).
-  const std::vector<redact::Hit>& hits(const std::filesystem::path& file) const;
-
  private:
   struct Found {
     std::vector<redact::Hit> hits;
