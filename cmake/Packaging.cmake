@@ -5,7 +5,8 @@
 # (libclickory_modern.so, libclickory_mp4.so) are linked with. The libraries the program opens
 # itself on first use are not in any ELF header, so they are declared here from the packages
 # that hold them on the build machine: libvips and libcurl as Depends (exports and the model
-# server need them), libatspi as Recommends (captions only).
+# server need them), and the English OCR model (finding sensitive text), libatspi as
+# Recommends (captions only).
 
 # clickory_owning_packages(OUT property): the Debian packages that hold the files listed in
 # the global property, as a ", "-separated list; a file no package holds is left out with a

@@ -21,6 +21,9 @@ PACKAGES=(
   libopenh264-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev nasm
   # command line
   libcli11-dev
+  # sensitive text in shots: Tesseract's OCR with Debian's English model (the tesseract
+  # command is the floor of bench/redact)
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xfonts-base x11-utils x11-xserver-utils xdotool

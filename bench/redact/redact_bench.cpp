@@ -167,8 +167,18 @@ std::vector<Setting> all_settings() {
       {"x1-psm11", {{{1, 11, Preparation::dark_on_light}}}},
       {"x2-psm11-plain", {{{2, 11, Preparation::none}}}},
       {"x2-psm11", {{{2, 11, Preparation::dark_on_light}}}},
-      {"x2-psm11-dist", {{{2, 11, Preparation::distance_from_ground}}}},
+      {"x2-psm11-level", {{{2, 11, Preparation::dark_on_light_by_level}}}},
       {"x2-psm12", {{{2, 12, Preparation::dark_on_light}}}},
+      {"x2-psm11-nopanels", {{{2, 11, Preparation::dark_on_light}}, false}},
+      {"x2-psm11-text", {{{2, 11, Preparation::text_on_white}}}},
+      {"x2-psm11-text-noinv", {{{2, 11, Preparation::text_on_white, false}}}},
+      {"x2-psm11-inv", {{{2, 11, Preparation::inverted}}}},
+      {"x2-psm11-two", {{{2, 11, Preparation::none}, {2, 11, Preparation::inverted}}}},
+      {"x2-psm11-two-noinv",
+       {{{2, 11, Preparation::none, false}, {2, 11, Preparation::inverted, false}}}},
+      {"x2-psm11-level+inv",
+       {{{2, 11, Preparation::dark_on_light_by_level, false},
+         {2, 11, Preparation::inverted, false}}}},
       {"x3-psm11", {{{3, 11, Preparation::dark_on_light}}}},
   };
 }
@@ -196,6 +206,7 @@ int main(int argc, char** argv) {
   OcrEngine engine(model_dir);
   const fs::path work = fs::temp_directory_path() / "clickory-redact-bench";
   fs::remove_all(work);
+  fs::create_directories(work);
   if (!text_of.empty()) {
     for (const Setting& s : all_settings()) {
       if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), s.name) == chosen.end())
@@ -203,8 +214,13 @@ int main(int argc, char** argv) {
       for (const Shot& shot : shots) {
         if (shot.name.find(text_of) == std::string::npos) continue;
         const OcrPass& pass = s.settings.passes.front();
-        for (const OcrLine& line : engine.read_lines(prepared_for(shot.picture, pass),
-                                                     pass.page_segmentation, 96 * pass.scale)) {
+        imaging::write_png(rgb_of(prepared_for(shot.picture, pass)),
+                           work / (shot.name + "-prepared.png"));
+        std::printf("prepared picture: %s\n",
+                    (work / (shot.name + "-prepared.png")).string().c_str());
+        for (const OcrLine& line : engine.read_lines(
+                 prepared_for(shot.picture, pass),
+                 {pass.page_segmentation, 96 * pass.scale, pass.invert_doubtful_lines})) {
           std::string text;
           int right = -1;
           for (const OcrWord& w : line) {

@@ -20,12 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// {"file": "shot.png", "kind": "email", "box": [x, y, width, height]}, spaced as people
+// write it; the name is escaped as JSON wants.
 std::string listing_line(const fs::path& file, const redact::Hit& hit) {
-  const nlohmann::ordered_json line = {
-      {"file", utf8_of(file.filename())},
-      {"kind", std::string(redact::kind_name(hit.kind))},
-      {"box", {hit.box.x, hit.box.y, hit.box.width, hit.box.height}}};
-  return line.dump();
+  const redact::Box& b = hit.box;
+  return "{\"file\": " + nlohmann::json(utf8_of(file.filename())).dump() + ", \"kind\": \"" +
+         std::string(redact::kind_name(hit.kind)) + "\", \"box\": [" + std::to_string(b.x) + ", " +
+         std::to_string(b.y) + ", " + std::to_string(b.width) + ", " + std::to_string(b.height) +
+         "]}";
 }
 
 std::string skipped_line(const redact::PictureHits& picture) {

@@ -13,20 +13,24 @@ namespace clickory::redact {
 // What is done to the grey picture before OCR.
 enum class Preparation {
   none,
-  dark_on_light,         // inverted where the ground is dark (themes, buttons)
-  distance_from_ground,  // dark where a pixel stands out from its surroundings
+  dark_on_light,           // inverted where the ground is darker than the text on it
+  dark_on_light_by_level,  // inverted where the surroundings are below mid grey
+  inverted,                // all of it inverted: light text on dark ground reads as dark
+  text_on_white,           // text dark on white whatever its colours, plain areas white
 };
 
 struct OcrPass {
   int scale = 2;               // whole factor the picture is enlarged by
   int page_segmentation = 11;  // Tesseract's mode: 11 is sparse text, as screens are
   Preparation preparation = Preparation::dark_on_light;
+  bool invert_doubtful_lines = true;  // Tesseract's own second try of lines read badly
   bool operator==(const OcrPass&) const = default;
 };
 
 struct FinderSettings {
   std::vector<OcrPass> passes = {OcrPass{}};
-  int margin = 2;  // pixels each cover reaches past the letters
+  bool read_panels = true;  // buttons and bars read again one by one (see flat_panels.h)
+  int margin = 2;           // pixels each cover reaches past the letters
 };
 
 // The hits of one picture with these settings (see SensitiveTextFinder::find).

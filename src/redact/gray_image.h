@@ -27,13 +27,19 @@ GrayImage gray_of(const RgbImage& picture);
 // Whether every pixel is within a few levels of the first: nothing to read.
 bool is_uniform(const GrayImage& image);
 
-// The image inverted wherever the mean of its surroundings (a square of 2 * radius + 1
-// pixels) is dark, so light text on dark ground turns into dark text on light ground.
+// The image inverted wherever most pixels of the surroundings (a square of 2 * radius + 1
+// pixels) are darker than their mean, that is where the ground is darker than what stands on
+// it: light text on dark themes and on coloured buttons turns into dark text on light ground.
 GrayImage dark_on_light(const GrayImage& image, int radius);
 
-// How far each pixel is from the mean of its surroundings (a square of 2 * radius + 1
-// pixels), dark where far: text of either polarity, on any ground, turns dark on light.
-GrayImage distance_from_ground(const GrayImage& image, int radius);
+// Text dark on white, whatever its colours: each pixel's difference from the mean of its
+// near surroundings (text_radius), on the side away from the ground (dark or light, as
+// decided over ground_radius), made dark; plain areas of any colour turn white.
+GrayImage text_on_white(const GrayImage& image, int ground_radius, int text_radius);
+
+// The image inverted wherever the mean of its surroundings is below mid grey (a simpler
+// rule, which misses light text on mid-tone buttons).
+GrayImage dark_on_light_by_level(const GrayImage& image, int radius);
 
 // The image enlarged by a whole factor with bilinear interpolation.
 GrayImage enlarged(const GrayImage& image, int factor);

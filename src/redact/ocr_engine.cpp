@@ -69,12 +69,12 @@ OcrEngine::OcrEngine(const std::filesystem::path& model_dir) : api_(std::make_un
 
 OcrEngine::~OcrEngine() { api_->tess.End(); }
 
-std::vector<OcrLine> OcrEngine::read_lines(const GrayImage& image, int page_segmentation,
-                                           int pixels_per_inch) {
+std::vector<OcrLine> OcrEngine::read_lines(const GrayImage& image, const OcrOptions& options) {
   tesseract::TessBaseAPI& tess = api_->tess;
-  tess.SetPageSegMode(static_cast<tesseract::PageSegMode>(page_segmentation));
+  tess.SetPageSegMode(static_cast<tesseract::PageSegMode>(options.page_segmentation));
+  tess.SetVariable("tessedit_do_invert", options.invert_doubtful_lines ? "1" : "0");
   tess.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
-  tess.SetSourceResolution(pixels_per_inch);
+  tess.SetSourceResolution(options.pixels_per_inch);
   tesseract::ETEXT_DESC monitor;
   monitor.cancel = cancel_requested;
   const int failed = tess.Recognize(&monitor);

@@ -14,6 +14,12 @@ namespace clickory::redact {
 // The model file the engine loads from a model folder.
 std::filesystem::path model_file(const std::filesystem::path& model_dir);
 
+struct OcrOptions {
+  int page_segmentation = 11;  // Tesseract's page segmentation mode
+  int pixels_per_inch = 192;
+  bool invert_doubtful_lines = true;
+};
+
 class OcrEngine {
  public:
   // Raises FinderError, naming the model file, when it is missing or cannot be loaded.
@@ -22,10 +28,9 @@ class OcrEngine {
   OcrEngine(const OcrEngine&) = delete;
   OcrEngine& operator=(const OcrEngine&) = delete;
 
-  // The lines of words in the image with boxes in its pixels; `page_segmentation` is
-  // Tesseract's page segmentation mode. Raises WorkCancelled when cancelled meanwhile.
-  std::vector<OcrLine> read_lines(const GrayImage& image, int page_segmentation,
-                                  int pixels_per_inch);
+  // The lines of words in the image with boxes in its pixels. Raises WorkCancelled when
+  // cancelled meanwhile.
+  std::vector<OcrLine> read_lines(const GrayImage& image, const OcrOptions& options);
 
  private:
   struct Api;

@@ -3,6 +3,7 @@
 #include "common/cancellation.h"
 #include "redact/box_merge.h"
 #include "redact/finder_settings.h"
+#include "redact/flat_panels.h"
 #include "redact/line_hits.h"
 #include "redact/ocr_limit.h"
 
@@ -12,6 +13,8 @@ namespace {
 // Wide enough to take in a button around its label, small enough to keep apart a light
 // page and a dark panel beside it.
 constexpr int GROUND_RADIUS = 24;
+// About the height of screen text: the mean around a letter is between it and its ground.
+constexpr int TEXT_RADIUS = 8;
 
 // Screens are about 96 pixels an inch; telling OCR so keeps it from guessing.
 constexpr int SCREEN_PIXELS_PER_INCH = 96;
@@ -31,9 +34,46 @@ std::vector<Hit> hits_of_pass(OcrEngine& engine, const RgbImage& picture, const 
   const GrayImage image = prepared_for(picture, pass);
   std::vector<Hit> hits;
   for (const OcrLine& line :
-       engine.read_lines(image, pass.page_segmentation, SCREEN_PIXELS_PER_INCH * pass.scale))
+       engine.read_lines(image, {pass.page_segmentation, SCREEN_PIXELS_PER_INCH * pass.scale,
+                                 pass.invert_doubtful_lines}))
     for (const Hit& h : hits_in_line(line)) hits.push_back(h);
   scale_down(hits, pass.scale);
+  return hits;
+}
+
+// A button's text, read alone: enlarged more than a page (its one line is short), dark on
+// light, as a single line.
+constexpr int PANEL_SCALE = 3;
+constexpr int PANEL_PAGE_SEGMENTATION = 7;
+
+GrayImage crop(const GrayImage& image, const Box& box) {
+  GrayImage out(box.width, box.height);
+  for (int y = 0; y < box.height; ++y)
+    std::copy_n(&image.pixels[static_cast<std::size_t>(box.y + y) * image.width + box.x], box.width,
+                &out.pixels[static_cast<std::size_t>(y) * box.width]);
+  return out;
+}
+
+std::vector<Hit> hits_on_panels(OcrEngine& engine, const RgbImage& picture) {
+  const GrayImage gray = gray_of(picture);
+  std::vector<Hit> hits;
+  for (const FlatPanel& panel : flat_panels(picture)) {
+    throw_if_cancelled();
+    GrayImage part = crop(gray, panel.box);
+    if (panel.light_text)
+      for (std::uint8_t& g : part.pixels) g = static_cast<std::uint8_t>(255 - g);
+    std::vector<Hit> found;
+    for (const OcrLine& line :
+         engine.read_lines(enlarged(part, PANEL_SCALE),
+                           {PANEL_PAGE_SEGMENTATION, SCREEN_PIXELS_PER_INCH * PANEL_SCALE, false}))
+      for (const Hit& h : hits_in_line(line)) found.push_back(h);
+    scale_down(found, PANEL_SCALE);
+    for (Hit& h : found) {
+      h.box.x += panel.box.x;
+      h.box.y += panel.box.y;
+      hits.push_back(h);
+    }
+  }
   return hits;
 }
 
@@ -42,8 +82,12 @@ std::vector<Hit> hits_of_pass(OcrEngine& engine, const RgbImage& picture, const 
 GrayImage prepared_for(const RgbImage& picture, const OcrPass& pass) {
   GrayImage gray = gray_of(picture);
   if (pass.preparation == Preparation::dark_on_light) gray = dark_on_light(gray, GROUND_RADIUS);
-  if (pass.preparation == Preparation::distance_from_ground)
-    gray = distance_from_ground(gray, GROUND_RADIUS / 2);
+  if (pass.preparation == Preparation::dark_on_light_by_level)
+    gray = dark_on_light_by_level(gray, GROUND_RADIUS);
+  if (pass.preparation == Preparation::text_on_white)
+    gray = text_on_white(gray, GROUND_RADIUS, TEXT_RADIUS);
+  if (pass.preparation == Preparation::inverted)
+    for (std::uint8_t& g : gray.pixels) g = static_cast<std::uint8_t>(255 - g);
   return enlarged(gray, pass.scale);
 }
 
@@ -57,6 +101,8 @@ std::vector<Hit> find_with(OcrEngine& engine, const RgbImage& picture,
     throw_if_cancelled();
     for (const Hit& h : hits_of_pass(engine, picture, pass)) hits.push_back(h);
   }
+  if (settings.read_panels)
+    for (const Hit& h : hits_on_panels(engine, picture)) hits.push_back(h);
   return merge_hits(clipped_hits(hits, picture.width, picture.height, settings.margin));
 }
 

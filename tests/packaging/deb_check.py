@@ -96,6 +96,8 @@ def check_control(package, args):
         ("pictures, opened on first use", r"libvips\d+", depends),
         ("the model server's HTTP, opened on first use", r"libcurl\d+(t64)?", depends),
         ("captions (AT-SPI), opened on first use", r"libatspi2\.0-0(t64)?", recommends),
+        ("finding sensitive text (OCR)", r"libtesseract\d+", depends),
+        ("its English model, read at run time", r"tesseract-ocr-eng", depends),
     ]
     if args.modern:
         needed.append(("the modern front end's module", r"libqt6widgets6(t64)?", depends))

@@ -44,6 +44,13 @@ TEST_F(Finder, CoversTheMailAddressAndTheKeyAndNothingElse) {
   EXPECT_LT(email->box.y, key->box.y);  // top to bottom
 }
 
+TEST_F(Finder, ReadsLightLettersOnAColouredButton) {
+  const auto hits = finder_->find(imaging::read_rgb(fixture_picture("buttons.png")));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].kind, HitKind::email);
+  EXPECT_TRUE(covers_snugly(hits[0].box, FIXTURE_BUTTON_EMAIL));
+}
+
 TEST_F(Finder, AHitCutByThePictureEdgeStaysInside) {
   // The picture ends in the middle of the key.
   const RgbImage whole = imaging::read_rgb(fixture_picture());

@@ -1,5 +1,6 @@
-"""Draws the small screenshot the finder's tests read (data/sensitive_lines.png) and prints
-the boxes of its sensitive items. Run again only to change the fixture."""
+"""Draws the small screenshots the finder's tests read (data/sensitive_lines.png, lines of
+text, and data/buttons.png, white text on coloured buttons) and prints the boxes of their
+sensitive items. Run again only to change the fixtures."""
 import sys
 from PIL import Image, ImageDraw, ImageFont
 
@@ -31,5 +32,22 @@ def main(path):
     image.save(path, optimize=True)
 
 
+def buttons(path):
+    font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 14)
+    image = Image.new("RGB", (420, 100), (246, 248, 250))
+    draw = ImageDraw.Draw(image)
+    for (x, y), colour, before, secret in [((16, 14), (227, 98, 9), "Write to ", "help@example.org"),
+                                          ((16, 56), (11, 99, 206), "Continue", "")]:
+        width = draw.textlength(before + secret, font=font)
+        draw.rounded_rectangle((x, y, x + width + 30, y + 32), radius=6, fill=colour)
+        draw.text((x + 15, y + 8), before, font=font, fill="white")
+        if secret:
+            left = x + 15 + draw.textlength(before, font=font)
+            draw.text((left, y + 8), secret, font=font, fill="white")
+            print(secret, draw.textbbox((left, y + 8), secret, font=font))
+    image.save(path, optimize=True)
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "data/sensitive_lines.png")
+    main("data/sensitive_lines.png")
+    buttons("data/buttons.png")

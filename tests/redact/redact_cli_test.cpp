@@ -68,7 +68,14 @@ TEST_F(RedactCommand, ListPrintsAJsonLineForEachFindAndWritesNothing) {
     EXPECT_TRUE(covers_snugly(box, find["kind"] == "email" ? FIXTURE_EMAIL : FIXTURE_KEY));
   }
   EXPECT_EQ(kinds, (std::set<std::string>{"email", "key"}));
-  EXPECT_NE(result.err.find("[REDACT] Skipped screenshot_2.png"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.substr(0, 29), R"({"file": "screenshot_1.png", )");
+  // Standard error holds our tagged lines, one for the broken shot, and nothing of the OCR
+  // library's own.
+  EXPECT_NE(result.err.find("[REDACT] Skipped screenshot_2.png: cannot identify image file"),
+            std::string::npos)
+      << result.err;
+  std::istringstream err(result.err);
+  for (std::string line; std::getline(err, line);) EXPECT_EQ(line.front(), '[') << line;
   EXPECT_EQ(contents(shots_), before);
   EXPECT_EQ(fs::directory_iterator(dir_.path())->path(), shots_);  // nothing beside either
 }

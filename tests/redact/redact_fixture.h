@@ -11,14 +11,16 @@
 
 namespace clickory::redact {
 
-inline std::filesystem::path fixture_picture() {
+inline std::filesystem::path fixture_picture(const char* name = "sensitive_lines.png") {
   const char* source = std::getenv("CLICKORY_SOURCE_DIR");
-  return std::filesystem::path(source ? source : ".") / "tests/redact/data/sensitive_lines.png";
+  return std::filesystem::path(source ? source : ".") / "tests/redact/data" / name;
 }
 
 // The letters' boxes as Pillow drew them.
 inline constexpr Box FIXTURE_EMAIL{79, 17, 183, 14};
 inline constexpr Box FIXTURE_KEY{100, 49, 340, 15};
+// In buttons.png: white letters on an orange button.
+inline constexpr Box FIXTURE_BUTTON_EMAIL{100, 24, 148, 14};
 
 // Whether `hit` covers all of `truth` and reaches no more than `slack` pixels past it.
 inline ::testing::AssertionResult covers_snugly(const Box& hit, const Box& truth, int slack = 10) {
