@@ -4,6 +4,8 @@
 // and beside it the floor, the `tesseract` command reading the same pictures enlarged by the
 // same factor with the same page segmentation (one run over the list of pictures, so its
 // model is loaded once), with the ratio.
+// Last, the batch (find_in_pictures, one finder a thread on every core, or on
+// CLICKORY_BENCH_THREADS) beside the floor divided by the threads.
 // Run: bench/redact/run.sh [build-dir] (sets OMP_THREAD_LIMIT=1 for both sides: one core).
 // Or:  build-dir/bench/redact/redact_bench SHOTS_DIR [--misses] [SETTING...]
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/png_file.h"
@@ -262,6 +265,23 @@ int main(int argc, char** argv) {
     std::printf("%s\n", kinds.c_str());
     std::fflush(stdout);
   }
+  // The batch as the exports run it: find_in_pictures on the shot files, one finder a
+  // thread, beside the floor of the default setting divided by the threads.
+  const unsigned threads =
+      std::getenv("CLICKORY_BENCH_THREADS")
+          ? static_cast<unsigned>(std::atoi(std::getenv("CLICKORY_BENCH_THREADS")))
+          : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<fs::path> files;
+  for (const Shot& shot : shots) files.push_back(shots_dir / (shot.name + ".png"));
+  const auto start = std::chrono::steady_clock::now();
+  find_in_pictures(files, {}, threads, model_dir);
+  const double batch =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(files.size());
+  const double floor =
+      floor_seconds(shots, FinderSettings{}.passes.front(), work, model_dir) / threads;
+  std::printf("batch on %u threads: %.3f s a shot, floor / %u: %.3f s, ratio %.2f\n", threads,
+              batch, threads, floor, batch / floor);
   fs::remove_all(work);
   return 0;
 }

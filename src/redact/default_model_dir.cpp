@@ -1,8 +1,8 @@
 #include <cstdlib>
 
 #include "common/utf8_path.h"
-#include "redact/model_dir.h"
 #include "redact/sensitive_text.h"
+#include "redact/system_paths.h"
 
 namespace clickory::redact {
 

@@ -7,6 +7,7 @@
 #include "common/cancellation.h"
 #include "imaging/picture_codec.h"
 #include "redact/ocr_limit.h"
+#include "redact/ocr_threads.h"
 #include "redact/sensitive_text.h"
 
 namespace clickory::redact {
@@ -38,6 +39,7 @@ class Batch {
       : files_(files), on_progress_(on_progress), results_(files.size()) {}
 
   void work(SensitiveTextFinder& finder) {
+    const SingleThreadedOcr one_thread;
     for (std::size_t i = next_++; i < files_.size() && !stopped_; i = next_++) {
       try {
         throw_if_cancelled();

@@ -12,6 +12,7 @@
 
 #include "common/cancellation.h"
 #include "common/utf8_path.h"
+#include "redact/system_paths.h"
 
 namespace clickory::redact {
 namespace {
@@ -19,15 +20,15 @@ namespace {
 void quiet_leptonica(const char*) {}
 
 // Tesseract and Leptonica write warnings of their own on standard error (resolution
-// guesses, empty pages); a user of the command line would take them for ours. The switches
-// are process-wide, so they are thrown once.
+// guesses, empty pages); a user of the command line would take them for ours. Both switches
+// are process-wide (Tesseract's debug_file is a global setting, whichever engine sets it),
+// so they are thrown once, before any engine reads.
 void silence_ocr_libraries() {
   static std::once_flag once;
   std::call_once(once, [] {
     leptSetStderrHandler(quiet_leptonica);
     tesseract::TessBaseAPI probe;
-    // Tesseract skips its messages for exactly this name, on every system.
-    probe.SetVariable("debug_file", "/dev/null");
+    probe.SetVariable("debug_file", null_device_name());
   });
 }
 

@@ -1,5 +1,5 @@
 #include "platform/program_path.h"
-#include "redact/model_dir.h"
+#include "redact/system_paths.h"
 
 namespace clickory::redact {
 
@@ -8,5 +8,7 @@ std::filesystem::path system_model_dir() {
   const auto program = platform::program_directory();
   return (program ? *program : std::filesystem::path()) / "tessdata";
 }
+
+const char* null_device_name() { return "NUL"; }
 
 }  // namespace clickory::redact

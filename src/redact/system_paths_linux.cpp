@@ -1,8 +1,10 @@
-#include "redact/model_dir.h"
+#include "redact/system_paths.h"
 
 namespace clickory::redact {
 
 // Debian's tesseract-ocr-eng package.
 std::filesystem::path system_model_dir() { return "/usr/share/tesseract-ocr/5/tessdata"; }
+
+const char* null_device_name() { return "/dev/null"; }
 
 }  // namespace clickory::redact
