@@ -12,6 +12,7 @@
 
 #include "common/cancellation.h"
 #include "common/utf8_path.h"
+#include "redact/model_check.h"
 #include "redact/system_paths.h"
 
 namespace clickory::redact {
@@ -39,7 +40,7 @@ std::string read_whole(const std::filesystem::path& file) {
 
 [[noreturn]] void model_failure(const std::filesystem::path& file, const std::string& why) {
   throw FinderError("Cannot load the OCR model " + utf8_of(file) + ": " + why +
-                    " (install the English model, or point CLICKORY_TESSDATA at its folder)");
+                    ". Install the English model, or point CLICKORY_TESSDATA at its folder.");
 }
 
 bool cancel_requested(void*, int) { return cancellation_requested(); }
@@ -63,6 +64,9 @@ OcrEngine::OcrEngine(const std::filesystem::path& model_dir) : api_(std::make_un
   // why a load failed.
   const std::string data = read_whole(file);
   if (data.empty()) model_failure(file, "the file is empty or unreadable");
+  const std::optional<std::string> recorded = recorded_fingerprint(file);
+  if (recorded && fingerprint_of(data) != *recorded)
+    model_failure(file, "the file is damaged (it differs from the one installed)");
   if (api_->tess.Init(data.data(), static_cast<int>(data.size()), "eng", tesseract::OEM_LSTM_ONLY,
                       nullptr, 0, nullptr, nullptr, false, nullptr) != 0)
     model_failure(file, "the file is damaged or not a model for this version");

@@ -9,6 +9,9 @@ std::filesystem::path system_model_dir() {
   return (program ? *program : std::filesystem::path()) / "tessdata";
 }
 
+// The installer writes "eng.traineddata.md5" beside the model instead.
+std::filesystem::path system_package_fingerprints() { return {}; }
+
 const char* null_device_name() { return "NUL"; }
 
 }  // namespace clickory::redact

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "imaging/picture_codec.h"
+#include "redact/model_check.h"
 #include "redact/sensitive_text.h"
 #include "redact_fixture.h"
 #include "support/temp_dir.h"
@@ -83,20 +84,49 @@ TEST_F(Finder, RefusesAPictureAboveTheOcrLimit) {
   }
 }
 
+std::string bytes_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(FinderModel, AMissingOrDamagedModelIsNamedInTheError) {
-  testing::TempDir dir;
-  std::ofstream(dir / "eng.traineddata", std::ios::binary) << std::string(4096, '\x7f');
-  testing::TempDir empty_file_dir;
-  std::ofstream(empty_file_dir / "eng.traineddata").close();
-  for (const auto& model_dir : {dir.path() / "missing", dir.path(), empty_file_dir.path()}) {
+  testing::TempDir garbage, empty, flipped;
+  std::ofstream(garbage / "eng.traineddata", std::ios::binary) << std::string(4096, '\x7f');
+  std::ofstream(empty / "eng.traineddata").close();
+  // The real model with bytes changed all through its network, which Tesseract itself
+  // would abort on, beside the fingerprint of the model it was.
+  std::string model = bytes_of(default_model_dir() / "eng.traineddata");
+  ASSERT_GT(model.size(), 100'000u);
+  std::ofstream(flipped / "eng.traineddata.md5") << fingerprint_of(model) << "\n";
+  for (std::size_t at = 200; at < model.size(); at += 5000) model[at] ^= 0x55;
+  std::ofstream(flipped / "eng.traineddata", std::ios::binary) << model;
+  const struct {
+    std::filesystem::path dir;
+    const char* why;
+  } cases[] = {{garbage.path() / "missing", "the file is missing"},
+               {garbage.path(), "the file is damaged or not a model"},
+               {empty.path(), "the file is empty"},
+               {flipped.path(), "the file is damaged (it differs from the one installed)"}};
+  for (const auto& c : cases) {
     try {
-      SensitiveTextFinder finder(model_dir);
-      FAIL() << "no FinderError for " << model_dir;
+      SensitiveTextFinder finder(c.dir);
+      FAIL() << "no FinderError for " << c.dir;
     } catch (const FinderError& e) {
       const std::string text = e.what();
-      EXPECT_NE(text.find((model_dir / "eng.traineddata").string()), std::string::npos) << text;
+      EXPECT_NE(text.find((c.dir / "eng.traineddata").string() + ": " + c.why), std::string::npos)
+          << text;
     }
   }
+}
+
+TEST(FinderModel, DpkgsFingerprintOfTheModelIsFoundByItsPath) {
+  const std::string md5sums =
+      "0123456789abcdef0123456789abcdef  usr/share/doc/tesseract-ocr-eng/copyright\n"
+      "D1BE414FBB296B3AD777BFCA655E194E  usr/share/tesseract-ocr/5/tessdata/eng.traineddata\n";
+  EXPECT_EQ(fingerprint_in_md5sums(md5sums, "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
+            "d1be414fbb296b3ad777bfca655e194e");
+  EXPECT_EQ(fingerprint_in_md5sums(md5sums, "/opt/tessdata/eng.traineddata"), std::nullopt);
+  EXPECT_EQ(fingerprint_of("abc"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(FinderModel, TheModelFolderCanBeChosen) {
