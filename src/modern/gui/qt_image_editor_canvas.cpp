@@ -164,6 +164,15 @@ void ImageEditorCanvas::update_picture(const QRect& area) { update(to_canvas(are
 // Undo, redo and clear can come mid-gesture (from the keyboard, with the button still down):
 // the gesture ends first, so no drag goes on with a shape that is gone and no half-drawn
 // stroke comes back at the release.
+void ImageEditorCanvas::add_shapes(std::vector<modern::Shape> shapes) {
+  if (shapes.empty()) return;
+  // They may come while the pointer draws: its stroke goes on above them.
+  end_live_stroke();
+  const std::size_t first = history_.shapes().size();
+  history_.add_all(std::move(shapes));
+  for (std::size_t i = first; i < history_.shapes().size(); ++i) paint_on_top(history_.shapes()[i]);
+}
+
 void ImageEditorCanvas::undo() {
   end_gesture();
   if (history_.undo()) shapes_changed();
