@@ -3,7 +3,7 @@
 #
 #   bash scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #
-# TARGET is one of tests/fuzz (ui_config, sidecar, model_reply, picture, gif_frames,
+# TARGET is one of tests/fuzz (ui_config, sidecar, model_reply, picture, gif_frames, mp4_png,
 # docx_text). The targets are built with clang, ASan and UBSan into build-fuzz (or
 # $CLICKORY_FUZZ_DIR). Inputs found go to build-fuzz/corpus/TARGET and crashing inputs to
 # build-fuzz/crashes/TARGET; the repository's corpus (tests/fuzz/corpus/TARGET) is only read.

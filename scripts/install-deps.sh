@@ -25,8 +25,8 @@ PACKAGES=(
   # command is the floor of bench/redact)
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xfonts-base x11-utils x11-xserver-utils xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+  xvfb xauth openbox xfonts-base x11-utils x11-xserver-utils xdotool xclip
   python3 python3-docx python3-pil ffmpeg scrot
   # targets of the caption tests: a GTK 3 window from Python
   python3-gi gir1.2-gtk-3.0

@@ -14,16 +14,23 @@ luma PSNR against the shots (each side's own RGB to YUV conversion, the lowest f
 mean), processor time, wall time, peak memory, and the ratios to libx264. Then peak memory
 of our export of 1 shot against N shots (memory must stay flat: one frame at a time).
 
+With --stored-as-shots the PNGs are stored as the program stores its screenshots (zlib level
+4, rows unfiltered) rather than as Pillow does (level 6, a filter chosen per row), which
+changes how long reading them takes, for both sides.
+
 Run: bench/exports/mp4_bench.py [--program build/src/clickory] [--shots 300] [--work DIR]
+                                [--stored-as-shots]
 """
 import argparse
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -34,7 +41,20 @@ WORDS = ("the export writes one frame for every screenshot and each frame is sho
          "chosen in the dialog while the text of every window stays sharp enough to read").split()
 
 
-def make_shots(folder, count):
+def save_as_shot(image, path):
+    """Stores `image` as the program stores a screenshot: 8-bit RGB, rows unfiltered, zlib level 4."""
+    width, height = image.size
+    data = image.tobytes()
+    rows = b"".join(b"\0" + data[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(rows, 4)) + chunk(b"IEND", b""))
+
+
+def make_shots(folder, count, as_shots=False):
     """Desktop-like shots: a task bar, two windows of text, an editor being typed into, a menu."""
     os.makedirs(folder, exist_ok=True)
     font = ImageFont.truetype(FONT, 15)
@@ -85,7 +105,10 @@ def make_shots(folder, count):
         px, py = x0 + 100 + 60 * step, y0 + 200 + 40 * step
         draw.polygon([(px, py), (px, py + 22), (px + 6, py + 17), (px + 12, py + 26), (px + 15, py + 24),
                       (px + 10, py + 15), (px + 17, py + 15)], fill=(255, 255, 255), outline=(0, 0, 0))
-        image.save(path)
+        if as_shots:
+            save_as_shot(image, path)
+        else:
+            image.save(path)
 
 
 def measure(command):
@@ -118,15 +141,18 @@ def main():
     parser.add_argument("--program", default="build/src/clickory")
     parser.add_argument("--shots", type=int, default=300)
     parser.add_argument("--work", help="keeps the shots there between runs")
+    parser.add_argument("--stored-as-shots", action="store_true",
+                        help="PNGs stored as the program stores screenshots, not as Pillow does")
     args = parser.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="clickory-mp4-bench-")
-    shots = os.path.join(work, "shots_%d" % args.shots)
-    one = os.path.join(work, "one_shot")
+    kind = "_stored" if args.stored_as_shots else ""
+    shots = os.path.join(work, "shots_%d%s" % (args.shots, kind))
+    one = os.path.join(work, "one_shot" + kind)
     out = os.path.join(work, "out")
     os.makedirs(out, exist_ok=True)
     print("making %d shots of %dx%d in %s" % (args.shots, WIDTH, HEIGHT, shots), flush=True)
-    make_shots(shots, args.shots)
-    make_shots(one, 1)
+    make_shots(shots, args.shots, args.stored_as_shots)
+    make_shots(one, 1, args.stored_as_shots)
 
     pattern = os.path.join(shots, "shot_%03d.png")
     rate = str(WIDTH * HEIGHT)  # one bit per pixel at one frame a second

@@ -9,6 +9,13 @@ void add_folder(CLI::App& app, std::string& dir) {
   app.add_option("DIR", dir, "Folder that holds the screenshots")->required()->type_name("");
 }
 
+// The same flag on every export that writes pictures.
+void add_redact(CLI::App& app, bool& redact) {
+  app.add_flag("--redact", redact,
+               "Cover sensitive text (mail addresses, phone and card numbers, keys, tokens) in the "
+               "pictures written; the shots stay as they are");
+}
+
 template <typename T>
 void add_optional(CLI::App& app, const std::string& name, std::optional<T>& value,
                   const std::string& help, const std::string& type) {
@@ -34,6 +41,7 @@ CLI::App* summary_command(CLI::App& exports, SummaryOptions& o) {
   app->add_option("--context", o.context,
                   "Guidance for the model (language, system name, conventions)")
       ->type_name("TEXT");
+  add_redact(*app, o.redact);
   return app;
 }
 
@@ -43,6 +51,7 @@ CLI::App* report_command(CLI::App& exports, ReportOptions& o) {
       "Word report of every image of DIR with its description from the image's .json file");
   add_folder(*app, o.dir);
   add_optional(*app, "-o,--output", o.output, "Report file (default: in DIR)", "PATH");
+  add_redact(*app, o.redact);
   return app;
 }
 
@@ -58,6 +67,7 @@ CLI::App* animation_command(CLI::App& exports, AnimationOptions& o) {
       ->capture_default_str()
       ->type_name("SECONDS");
   add_optional(*app, "-o,--output", o.output, "Animation file (default: in DIR)", "PATH");
+  add_redact(*app, o.redact);
   return app;
 }
 
@@ -75,6 +85,7 @@ CLI::App* analysis_command(CLI::App& exports, AnalysisOptions& o) {
       ->type_name("N")
       ->check(CLI::PositiveNumber);
   app->add_option("--model", o.model, "Model name")->capture_default_str()->type_name("NAME");
+  add_redact(*app, o.redact);
   return app;
 }
 

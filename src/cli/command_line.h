@@ -22,11 +22,13 @@ struct SummaryOptions {
   std::string model = "qwen2-vl";
   std::optional<int> limit;
   std::string context;
+  bool redact = false;
 };
 
 struct ReportOptions {
   std::string dir;
   std::optional<std::string> output;
+  bool redact = false;
 };
 
 struct AnimationOptions {
@@ -34,6 +36,7 @@ struct AnimationOptions {
   std::string format = "gif";
   double duration = 2.0;
   std::optional<std::string> output;
+  bool redact = false;
 };
 
 struct AnalysisOptions {
@@ -41,6 +44,7 @@ struct AnalysisOptions {
   std::optional<std::string> output;
   std::optional<int> limit;
   std::string model = "llava:13b";
+  bool redact = false;
 };
 
 struct RecordWebOptions {

@@ -86,10 +86,11 @@ std::vector<ScreenshotRecord> records_of(const std::vector<fs::path>& images,
   return records;
 }
 
-void prepare_model(const std::string& model, const fs::path& first_image) {
+// With `redact` no uncovered shot goes to the model, not even for this check.
+void prepare_model(const std::string& model, const fs::path& first_image, bool redact) {
   apply_model_server_environment();
   console::line("[EXPORT] Checking the model server with " + model + "...");
-  check_model_server(model, first_image);
+  check_model_server(model, first_image, redact);
 }
 
 // "out/analysis/" as "<current folder>/out/analysis".
@@ -146,11 +147,11 @@ int run_summary(const SummaryOptions& o) {
   std::vector<fs::path> images = input_images(o.dir, o.limit);
   std::optional<std::string> name = absolute_name(o.output);
   if (name) require_output_folder(util::session_report_path(name, timestamp()));
-  if (o.ai) prepare_model(o.model, images.front());
+  if (o.ai) prepare_model(o.model, images.front(), o.redact);
   ConsoleBoxes boxes;
   {
     ProgressScope progress("summary");
-    util::export_session_summary(o.dir, name, o.ai, o.model, o.limit, o.context);
+    util::export_session_summary(o.dir, name, o.ai, o.model, o.limit, o.context, o.redact);
   }
   boxes.raise_if_failed();
   return EXIT_OK;
@@ -163,7 +164,7 @@ int run_report(const ReportOptions& o) {
   std::string path;
   {
     ProgressScope progress("report");
-    path = util::export_with_descriptions(records_of(images, true), o.dir, name);
+    path = util::export_with_descriptions(records_of(images, true), o.dir, name, o.redact);
   }
   console::line("[EXPORT] Saved to: " + path);
   return EXIT_OK;
@@ -175,7 +176,8 @@ int run_animation(const AnimationOptions& o) {
   require_output_folder(path_from_utf8(o.dir) /
                         path_from_utf8(util::animation_file_name(name, o.format == "mp4", timestamp())));
   ProgressScope progress("animation");
-  util::export_screenshots_as_video(records_of(images, false), o.dir, name, o.duration, o.format);
+  util::export_screenshots_as_video(records_of(images, false), o.dir, name, o.duration, o.format,
+                                    o.redact);
   return EXIT_OK;
 }
 
@@ -186,7 +188,7 @@ int run_analysis(const AnalysisOptions& o) {
   if (fs::exists(final_dir, ec) && !fs::is_directory(final_dir, ec))
     throw CommandFailure("output is a file, not a folder: '" + final_dir.string() + "'");
   require_folder(final_dir.parent_path());
-  prepare_model(o.model, images.front());
+  prepare_model(o.model, images.front(), o.redact);
   // Written beside the final folder and moved into place once complete, so that a failed or
   // cancelled run leaves nothing under the final name.
   // The reserved temporary name keeps the staging folder's name ours alone.
@@ -196,7 +198,7 @@ int run_analysis(const AnalysisOptions& o) {
   try {
     ProgressScope progress("analysis");
     modes::export_with_optional_analysis(path_from_utf8(o.dir), staging, true, o.model, o.limit,
-                                         notifications(staging, final_dir));
+                                         notifications(staging, final_dir), o.redact);
     move_into_place(staging, final_dir);
   } catch (...) {
     fs::remove_all(staging, ec);

@@ -1,11 +1,14 @@
 #include "cli/inputs.h"
 #include "common/utf8_path.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "common/base64.h"
 #include "common/temporary_file.h"
+#include "imaging/picture_codec.h"
 #include "platform/new_file.h"
 #include "util/image_list.h"
 #include "util/ollama_client.h"
@@ -83,10 +86,18 @@ void apply_model_server_environment() {
   util::set_model_server_settings(settings);
 }
 
-void check_model_server(const std::string& model, const fs::path& image) {
+void check_model_server(const std::string& model, const fs::path& image, bool blank_picture) {
   std::string url = util::chat_endpoint_url();
-  std::string body =
-      util::chat_request_body(model, "(warm up, no output)", util::base64_of_file(image));
+  std::string picture;
+  if (blank_picture) {
+    RgbImage blank(16, 16);
+    std::fill(blank.pixels.begin(), blank.pixels.end(), 255);
+    std::string png = imaging::encode_png(blank);
+    picture = base64_encode({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+  } else {
+    picture = util::base64_of_file(image);
+  }
+  std::string body = util::chat_request_body(model, "(warm up, no output)", picture);
   util::ChatReply reply;
   try {
     reply = util::post_chat(body, util::model_server_settings().timeout_s);

@@ -31,8 +31,10 @@ void require_output_folder(const std::filesystem::path& path);
 // CLICKORY_MODEL_TIMEOUT, when set.
 void apply_model_server_environment();
 
-// Sends the warm-up request with `image` and raises CommandFailure, with the reason, when
+// Sends the warm-up request with `image` (a blank picture with `blank_picture`, when the
+// shots are to reach the model covered) and raises CommandFailure, with the reason, when
 // the model server cannot be reached or does not answer as a chat server does.
-void check_model_server(const std::string& model, const std::filesystem::path& image);
+void check_model_server(const std::string& model, const std::filesystem::path& image,
+                        bool blank_picture = false);
 
 }  // namespace clickory::cli

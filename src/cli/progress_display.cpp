@@ -51,15 +51,19 @@ ProgressDisplay::~ProgressDisplay() {
 }
 
 void ProgressDisplay::on_step(const util::ProgressStep& step) {
-  if (!bar_) {
-    if (step.done > 0)
-      console::line("[PROGRESS] " + std::to_string(step.done) + "/" + std::to_string(step.total) +
-                    " " + step.item);
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    // A pass of its own goes at a pace of its own: the estimate starts again with it.
+    if (last_ && last_->phase != step.phase) started_ = clock()->now();
+    last_ = step;
+    if (bar_) return draw_locked();
   }
-  std::lock_guard lock(mutex_);
-  last_ = step;
-  draw_locked();
+  if (step.done == 0) return;
+  std::string what = step.phase.empty()  ? step.item
+                     : step.item.empty() ? step.phase
+                                         : step.phase + ": " + step.item;
+  console::line("[PROGRESS] " + std::to_string(step.done) + "/" + std::to_string(step.total) + " " +
+                what);
 }
 
 void ProgressDisplay::on_console_line(const std::string& line) {
@@ -74,7 +78,8 @@ void ProgressDisplay::on_console_line(const std::string& line) {
 void ProgressDisplay::draw_locked() {
   if (!last_) return;
   double elapsed = std::chrono::duration<double>(clock()->now() - started_).count();
-  std::string text = progress_bar_text(label_, last_->done, last_->total,
+  std::string label = last_->phase.empty() ? label_ : label_ + " (" + last_->phase + ")";
+  std::string text = progress_bar_text(label, last_->done, last_->total,
                                        estimate_seconds_left(last_->done, last_->total, elapsed));
   std::fputs(kClearLine, bar_stream_);
   std::fputs(text.c_str(), bar_stream_);

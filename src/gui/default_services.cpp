@@ -23,9 +23,11 @@ std::optional<std::string> choose_report_path(tk::Interpreter& tk) {
                tk::Word::list({"{Word Document} {*.docx}", "{All files} {*.*}"})}));
 }
 
-void export_summary(const std::string& capture_dir, const std::optional<std::string>& export_name) {
+void export_summary(const std::string& capture_dir, const std::optional<std::string>& export_name,
+                    bool cover) {
   // The classic window never asks the model, so the model name is only carried along.
-  util::export_session_summary(capture_dir, export_name, false, "llava:13b", std::nullopt, "");
+  util::export_session_summary(capture_dir, export_name, false, "llava:13b", std::nullopt, "",
+                               cover);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ using launcher::APP_USER_MODEL_ID;
 constexpr const char* MODE_VAR = "::clickory_screenshot_mode";
 constexpr const char* MARKER_VAR = "::clickory_click_marker";
 constexpr const char* FOLDER_VAR = "::clickory_capture_dir";
+constexpr const char* COVER_VAR = "::clickory_cover_text";
 
 constexpr const char* START_DESKTOP_MODE = "\xF0\x9F\x96\xA5\xEF\xB8\x8F  Start Desktop Mode";
 constexpr const char* START_WEB_MODE = "\xF0\x9F\x8C\x90  Start Web Mode";
@@ -341,7 +342,13 @@ void build_file_card(tk::Interpreter& tk, MainWindow& w) {
   std::tie(w.report_entry, w.report_browse) =
       field_row(tk, report_row, "clickory_browse_report_path");
   tk.call({w.report_entry, "insert", 0, "session_summary.docx"});
-  tk.call({"pack", report_row, "-fill", "x", "-padx", 20, "-pady", pair(0, 15)});
+  tk.call({"pack", report_row, "-fill", "x", "-padx", 20, "-pady", pair(0, 5)});
+  w.cover_check = child_path(card, "cover");
+  tk.set_var(COVER_VAR, "0");
+  tk.call({"checkbutton", w.cover_check, "-text", "Cover sensitive text in the report", "-variable",
+           COVER_VAR, "-onvalue", 1, "-offvalue", 0});
+  apply_indicator_look(tk, w.cover_check);
+  tk.call({"pack", w.cover_check, "-anchor", "w", "-padx", 20, "-pady", pair(0, 15)});
 }
 
 void build_actions_card(tk::Interpreter& tk, MainWindow& w) {
@@ -577,7 +584,8 @@ void add_action_handlers(tk::Interpreter& tk, const MainWindow& w, const Service
                 std::string report = trim(tk.call({entry, "get"}));
                 try {
                   exporter(*folder,
-                           report.empty() ? std::nullopt : std::optional<std::string>(report));
+                           report.empty() ? std::nullopt : std::optional<std::string>(report),
+                           tk.get_var(COVER_VAR) == "1");
                 } catch (const std::exception& e) {
                   show_error("Export Failed",
                              "The report was not written.\n\nThe screenshots of\n" + *folder +

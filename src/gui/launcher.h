@@ -29,8 +29,10 @@ struct Services {
   // What runs now, read on the window's thread for the recording line.
   std::function<modes::DesktopModeStatus()> desktop_mode_status;
   std::function<web::WebModeStatus()> web_mode_status;
-  // The session summary of `capture_dir` under `export_name` (absent: time-stamped name).
-  std::function<void(const std::string& capture_dir, const std::optional<std::string>& export_name)>
+  // The session summary of `capture_dir` under `export_name` (absent: time-stamped name);
+  // `cover` covers the sensitive text found in its pictures.
+  std::function<void(const std::string& capture_dir, const std::optional<std::string>& export_name,
+                     bool cover)>
       export_summary;
 };
 
@@ -43,6 +45,7 @@ struct MainWindow {
   std::string marker_check;
   std::string folder_entry, folder_browse;
   std::string report_hint, report_entry, report_browse;
+  std::string cover_check;                    // the report covers sensitive text
   std::array<std::string, 3> action_buttons;  // desktop, web, export
   // "Recording 'Untitled - Notepad' · 12 shots" while a mode runs, "Not recording" otherwise.
   std::string recording_label;

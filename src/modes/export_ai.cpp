@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/time_format.h"
 #include "platform/file_times.h"
+#include "util/export_pictures.h"
 #include "util/image_list.h"
 #include "util/ollama_client.h"
 #include "util/progress.h"
@@ -66,29 +67,36 @@ void write_text_file(const fs::path& path, const std::string& text) {
   if (!out) throw fs::filesystem_error("cannot write", path, std::make_error_code(std::errc::io_error));
 }
 
-void copy_with_times(const fs::path& from, const fs::path& to) {
+// `like` gives the copy's permissions and times: the shot itself for its covered copy.
+void copy_with_times(const fs::path& from, const fs::path& to, const fs::path& like) {
   std::error_code ec;
   fs::permissions(to, fs::perms::owner_write, fs::perm_options::add, ec);  // a read-only earlier copy
   // Removed rather than overwritten: libstdc++ on Windows, which has no inode numbers, takes
   // any earlier copy for the source itself and refuses to overwrite it.
   fs::remove(to, ec);
   fs::copy_file(from, to);
-  fs::permissions(to, fs::status(from).permissions());
-  platform::copy_file_times(from, to);
+  fs::permissions(to, fs::status(like).permissions());
+  platform::copy_file_times(like, to);
 }
 
 void send(const Notify& notify, const std::string& title, const std::string& message) {
   if (notify) notify(title, message);
 }
 
-std::vector<std::string> analyse(const std::vector<fs::path>& images, const std::string& model, const Notify& notify) {
+// The model sees the pictures as copied: covered where covering was asked for, and none of
+// those left out, so that its answers cannot quote what was covered.
+std::vector<std::string> analyse(const std::vector<fs::path>& images,
+                                 const std::vector<std::optional<fs::path>>& written,
+                                 const std::string& model, const Notify& notify) {
   double timeout = util::model_server_settings().timeout_s;
   util::report_progress(0, images.size());
-  _chat_vision(model, images.front(), "(warm up, no output)", timeout);
+  if (written.front()) _chat_vision(model, *written.front(), "(warm up, no output)", timeout);
   std::vector<std::string> texts;
   std::string count = std::to_string(images.size());
   for (size_t i = 0; i < images.size(); ++i) {
-    texts.push_back(_chat_vision(model, images[i], VLM_PROMPT, timeout));
+    texts.push_back(written[i]
+                        ? _chat_vision(model, *written[i], VLM_PROMPT, timeout)
+                        : "[AI ERROR] The picture was left out, so it was not sent to the model.");
     util::report_progress(i + 1, images.size(), images[i].filename().string());
     send(notify, "Progress", std::to_string(i + 1) + "/" + count + " analyzed: " + images[i].filename().string());
   }
@@ -136,24 +144,36 @@ std::string _markdown_to_light_html(const std::string& md_text) {
 }
 
 fs::path export_with_optional_analysis(const fs::path& screenshots_dir, const fs::path& export_dir,
-                                       bool include_analysis, const std::string& model, std::optional<int> limit,
-                                       const Notify& notify) {
+                                       bool include_analysis, const std::string& model,
+                                       std::optional<int> limit, const Notify& notify,
+                                       bool cover_sensitive_text) {
   fs::create_directories(export_dir);
   std::vector<fs::path> images = util::list_images_sorted(screenshots_dir, limit);
   if (images.empty()) {
     send(notify, "Export", "No screenshots found in: " + screenshots_dir.string());
     return export_dir;
   }
+  util::ExportPictures pictures(images, cover_sensitive_text);
   fs::path shots_dst = export_dir / "screenshots";
   fs::create_directories(shots_dst);
-  for (const fs::path& image : images) copy_with_times(image, shots_dst / image.filename());
+  std::vector<std::optional<fs::path>> written;
+  for (const fs::path& image : images) {
+    try {
+      written.push_back(pictures.picture(image));
+    } catch (const util::PictureLeftOut&) {
+      written.emplace_back();  // said on the console when the search skipped it
+      continue;
+    }
+    // A covered copy keeps the shot's name, which the report links, and its times.
+    copy_with_times(*written.back(), shots_dst / image.filename(), image);
+  }
   std::string count = std::to_string(images.size());
   if (!include_analysis) {
     send(notify, "Export complete", "Copied " + count + " screenshots to " + shots_dst.string());
     return export_dir;
   }
   send(notify, "Export", "Running AI analysis on " + count + " images with " + model + "\u2026");
-  std::string md = build_markdown_report(images, analyse(images, model, notify));
+  std::string md = build_markdown_report(images, analyse(images, written, model, notify));
   write_text_file(export_dir / "report.md", md);
   write_text_file(export_dir / "report.html", _markdown_to_light_html(md));
   send(notify, "Export complete", "Saved report.md and report.html in " + export_dir.string());

@@ -16,13 +16,17 @@ extern const std::string VLM_PROMPT;
 using Notify = std::function<void(const std::string& title, const std::string& message)>;
 
 // Returns `export_dir` unchanged. Failed model answers go into the reports as "[AI ERROR] ..."
-// texts; other failures are raised after the notifications sent so far.
+// texts; other failures are raised after the notifications sent so far. With
+// `cover_sensitive_text` the copies, and the pictures the model sees, have the sensitive text
+// found in them covered (a picture that cannot be searched is neither copied nor sent); when
+// covering cannot be done, it is raised before anything is copied.
 std::filesystem::path export_with_optional_analysis(const std::filesystem::path& screenshots_dir,
                                                     const std::filesystem::path& export_dir,
                                                     bool include_analysis = true,
                                                     const std::string& model = "llava:13b",
                                                     std::optional<int> limit = std::nullopt,
-                                                    const Notify& notify = nullptr);
+                                                    const Notify& notify = nullptr,
+                                                    bool cover_sensitive_text = false);
 
 // One model request: the answer, or an "[AI ERROR] ..." text; never raises.
 std::string _chat_vision(const std::string& model, const std::filesystem::path& image_path,

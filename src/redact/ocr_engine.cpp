@@ -1,9 +1,7 @@
 #include "redact/ocr_engine.h"
 
 #include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,6 +11,7 @@
 #include "common/cancellation.h"
 #include "common/utf8_path.h"
 #include "redact/model_check.h"
+#include "redact/ocr_library.h"
 #include "redact/system_paths.h"
 
 namespace clickory::redact {
@@ -28,8 +27,9 @@ void silence_ocr_libraries() {
   static std::once_flag once;
   std::call_once(once, [] {
     leptSetStderrHandler(quiet_leptonica);
-    tesseract::TessBaseAPI probe;
-    probe.SetVariable("debug_file", null_device_name());
+    TessBaseAPI* probe = TessBaseAPICreate();
+    TessBaseAPISetVariable(probe, "debug_file", null_device_name());
+    TessBaseAPIDelete(probe);
   });
 }
 
@@ -51,11 +51,29 @@ std::filesystem::path model_file(const std::filesystem::path& model_dir) {
   return model_dir / "eng.traineddata";
 }
 
+// Tesseract's C interface: its C++ classes would tie the program to the library's layout
+// and keep it from being loaded on first use.
 struct OcrEngine::Api {
-  tesseract::TessBaseAPI tess;
+  TessBaseAPI* tess = TessBaseAPICreate();
+  ~Api() {
+    TessBaseAPIEnd(tess);
+    TessBaseAPIDelete(tess);
+  }
 };
 
-OcrEngine::OcrEngine(const std::filesystem::path& model_dir) : api_(std::make_unique<Api>()) {
+struct MonitorDelete {
+  void operator()(ETEXT_DESC* monitor) const { TessMonitorDelete(monitor); }
+};
+struct IteratorDelete {
+  void operator()(TessResultIterator* it) const { TessResultIteratorDelete(it); }
+};
+struct TextDelete {
+  void operator()(char* text) const { TessDeleteText(text); }
+};
+
+OcrEngine::OcrEngine(const std::filesystem::path& model_dir) {
+  load_ocr_library();
+  api_ = std::make_unique<Api>();
   silence_ocr_libraries();
   const std::filesystem::path file = model_file(model_dir);
   std::error_code ec;
@@ -67,37 +85,42 @@ OcrEngine::OcrEngine(const std::filesystem::path& model_dir) : api_(std::make_un
   const std::optional<std::string> recorded = recorded_fingerprint(file);
   if (recorded && fingerprint_of(data) != *recorded)
     model_failure(file, "the file is damaged (it differs from the one installed)");
-  if (api_->tess.Init(data.data(), static_cast<int>(data.size()), "eng", tesseract::OEM_LSTM_ONLY,
-                      nullptr, 0, nullptr, nullptr, false, nullptr) != 0)
+  if (TessBaseAPIInit5(api_->tess, data.data(), static_cast<int>(data.size()), "eng",
+                       tesseract::OEM_LSTM_ONLY, nullptr, 0, nullptr, nullptr, 0, false) != 0)
     model_failure(file, "the file is damaged or not a model for this version");
 }
 
-OcrEngine::~OcrEngine() { api_->tess.End(); }
+OcrEngine::~OcrEngine() = default;
 
 std::vector<OcrLine> OcrEngine::read_lines(const GrayImage& image, const OcrOptions& options) {
-  tesseract::TessBaseAPI& tess = api_->tess;
-  tess.SetPageSegMode(static_cast<tesseract::PageSegMode>(options.page_segmentation));
-  tess.SetVariable("tessedit_do_invert", options.invert_doubtful_lines ? "1" : "0");
-  tess.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
-  tess.SetSourceResolution(options.pixels_per_inch);
-  tesseract::ETEXT_DESC monitor;
-  monitor.cancel = cancel_requested;
-  const int failed = tess.Recognize(&monitor);
+  TessBaseAPI* tess = api_->tess;
+  TessBaseAPISetPageSegMode(tess, static_cast<tesseract::PageSegMode>(options.page_segmentation));
+  TessBaseAPISetVariable(tess, "tessedit_do_invert", options.invert_doubtful_lines ? "1" : "0");
+  TessBaseAPISetImage(tess, image.pixels.data(), image.width, image.height, 1, image.width);
+  TessBaseAPISetSourceResolution(tess, options.pixels_per_inch);
+  const std::unique_ptr<ETEXT_DESC, MonitorDelete> monitor(TessMonitorCreate());
+  TessMonitorSetCancelFunc(monitor.get(), cancel_requested);
+  const int failed = TessBaseAPIRecognize(tess, monitor.get());
   throw_if_cancelled();
   std::vector<OcrLine> lines;
   if (failed != 0) return lines;
-  std::unique_ptr<tesseract::ResultIterator> it(tess.GetIterator());
+  const std::unique_ptr<TessResultIterator, IteratorDelete> it(TessBaseAPIGetIterator(tess));
   if (!it) return lines;
-  constexpr auto word_level = tesseract::RIL_WORD;
+  const TessPageIterator* page = TessResultIteratorGetPageIteratorConst(it.get());
   do {
-    std::unique_ptr<char[]> text(it->GetUTF8Text(word_level));
+    const std::unique_ptr<char, TextDelete> text(
+        TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_WORD));
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (!text || !it->BoundingBox(word_level, &left, &top, &right, &bottom)) continue;
-    if (lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) lines.emplace_back();
-    lines.back().push_back(
-        {text.get(), {left, top, right - left, bottom - top}, it->Confidence(word_level)});
-  } while (it->Next(word_level));
-  tess.Clear();
+    if (!text ||
+        !TessPageIteratorBoundingBox(page, tesseract::RIL_WORD, &left, &top, &right, &bottom))
+      continue;
+    if (lines.empty() || TessPageIteratorIsAtBeginningOf(page, tesseract::RIL_TEXTLINE))
+      lines.emplace_back();
+    lines.back().push_back({text.get(),
+                            {left, top, right - left, bottom - top},
+                            TessResultIteratorConfidence(it.get(), tesseract::RIL_WORD)});
+  } while (TessResultIteratorNext(it.get(), tesseract::RIL_WORD));
+  TessBaseAPIClear(tess);
   return lines;
 }
 

@@ -14,7 +14,7 @@ class SingleThreadedOcr {
   SingleThreadedOcr& operator=(const SingleThreadedOcr&) = delete;
 
  private:
-  int before_ = 0;
+  int before_ = -1;  // the setting to restore; -1 when none was changed
 };
 
 }  // namespace clickory::redact

@@ -8,6 +8,7 @@
 #include "common/temporary_file.h"
 #include "common/time_format.h"
 #include "docx/docx_writer.h"
+#include "util/export_pictures.h"
 #include "util/progress.h"
 #include "util/text.h"
 
@@ -104,7 +105,8 @@ std::int64_t picture_height_limit(const docx::Document& doc, const std::string& 
   return std::max(page - room, page / 4);
 }
 
-void add_picture(docx::Document& doc, const ScreenshotRecord& record, std::int64_t max_height) {
+void add_picture(docx::Document& doc, const ScreenshotRecord& record, std::int64_t max_height,
+                 ExportPictures& pictures) {
   fs::path picture = path_from_utf8(record.path);
   std::error_code ec;
   if (!fs::exists(picture, ec)) {
@@ -114,18 +116,19 @@ void add_picture(docx::Document& doc, const ScreenshotRecord& record, std::int64
   try {
     // A tall picture is scaled down to fit one page with its heading, description and
     // caption; taller, it would be cut and its caption pushed onto a page of its own.
-    doc.add_picture(picture, kReportPictureWidth, max_height);
+    doc.add_picture(pictures.picture(picture), kReportPictureWidth, max_height);
     grey_note(doc.add_paragraph(), "File: " + utf8_of(picture.filename()));
   } catch (const std::exception& e) {
     add_error_line(doc, std::string("[Error loading image: ") + e.what() + "]");
   }
 }
 
-void add_section(docx::Document& doc, const ScreenshotRecord& record, size_t idx, size_t n) {
+void add_section(docx::Document& doc, const ScreenshotRecord& record, size_t idx, size_t n,
+                 ExportPictures& pictures) {
   doc.add_heading("Screenshot " + std::to_string(idx), 2).runs.front().colour = kHeadingRed;
   std::string description = trim(record.text);
   if (!description.empty()) add_description(doc, description, record.edited);
-  add_picture(doc, record, picture_height_limit(doc, description, idx == 1));
+  add_picture(doc, record, picture_height_limit(doc, description, idx == 1), pictures);
   if (idx < n) doc.add_page_break();
 }
 
@@ -139,8 +142,14 @@ std::string report_file_name(const std::optional<std::string>& export_name, cons
 
 std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screenshots_data,
                                      const std::string& capture_dir,
-                                     const std::optional<std::string>& export_name) {
+                                     const std::optional<std::string>& export_name,
+                                     bool cover_sensitive_text) {
   WallTime now = clock()->now();
+  std::vector<fs::path> files;
+  if (cover_sensitive_text)
+    for (const ScreenshotRecord& record : screenshots_data)
+      files.push_back(path_from_utf8(record.path));
+  ExportPictures pictures(files, cover_sensitive_text);
   fs::path folder = path_from_utf8(capture_dir);
   fs::path output = folder / path_from_utf8(report_file_name(export_name, export_timestamp(now)));
   create_folder_for(folder, output);
@@ -150,7 +159,7 @@ std::string export_with_descriptions(const std::vector<ScreenshotRecord>& screen
   doc.section.margin_top = doc.section.margin_bottom = docx::kTwipsPerInch;
   add_header(doc, screenshots_data, now);
   for (size_t i = 0; i < screenshots_data.size(); ++i) {
-    add_section(doc, screenshots_data[i], i + 1, screenshots_data.size());
+    add_section(doc, screenshots_data[i], i + 1, screenshots_data.size(), pictures);
     report_progress(i + 1, screenshots_data.size(), utf8_of(path_from_utf8(screenshots_data[i].path).filename()));
   }
   doc.add_paragraph();

@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/utf8_path.h"
 #include "imaging/picture_codec.h"
+#include "util/export_pictures.h"
 #include "util/gif_encoder.h"
 #include "util/progress.h"
 #include "util/video_exporter.h"
@@ -48,7 +49,8 @@ class FrameSink {
   std::unique_ptr<GifEncoder> encoder_;
 };
 
-void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink) {
+void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink,
+                  ExportPictures& pictures) {
   fs::path file = path_from_utf8(path);
   std::error_code ec;
   if (!fs::exists(file, ec)) {
@@ -57,7 +59,7 @@ void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink
   }
   RgbImage frame;
   try {
-    frame = sink.load(file);
+    frame = sink.load(pictures.picture(file));
   } catch (const std::exception& e) {
     console::line("[GIF EXPORT] Warning: Could not load image " + path + ": " + e.what());
     return;
@@ -67,20 +69,23 @@ void gather_frame(const std::string& path, size_t idx, size_t n, FrameSink& sink
                 utf8_of(file.filename()));
 }
 
-void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink) {
+void gather_frames(const std::vector<ScreenshotRecord>& records, FrameSink& sink,
+                   ExportPictures& pictures) {
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
-    gather_frame(records[i].path, i + 1, n, sink);
+    gather_frame(records[i].path, i + 1, n, sink, pictures);
     report_progress(i + 1, n, utf8_of(path_from_utf8(records[i].path).filename()));
   }
 }
 
 }  // namespace
 
-void _export_as_gif(const std::vector<ScreenshotRecord>& records, const fs::path& output, double duration_per_frame) {
+void _export_as_gif(const std::vector<ScreenshotRecord>& records, const fs::path& output,
+                    double duration_per_frame, ExportPictures* pictures) {
   int delay_ms = static_cast<int>(duration_per_frame * 1000);
   FrameSink sink(output, delay_ms / 10);  // GIF counts in hundredths of a second
-  gather_frames(records, sink);
+  ExportPictures as_they_are;
+  gather_frames(records, sink, pictures ? *pictures : as_they_are);
   if (sink.empty()) throw ExportError("No valid images could be loaded");
   sink.finish();
   console::line("[GIF EXPORT] Animation created successfully: " + output.string());

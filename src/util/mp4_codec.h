@@ -13,7 +13,8 @@ typedef struct ClickoryMp4Writer ClickoryMp4Writer;
 
 struct ClickoryMp4Codec {
   // Stores the size of the picture at `path` and returns 1, or returns 0 when it cannot
-  // be read as a picture.
+  // be read as a picture. Not while a writer is open: the writer reads the next picture
+  // meanwhile, and not every picture loader takes two at once.
   int (*picture_size)(const char* path, int* width, int* height);
   // Opens an MP4 file of H.264 video for pictures of `width` x `height`, each frame shown
   // for `seconds_per_frame`; a side that is odd is padded with white to the even size above

@@ -1,11 +1,10 @@
 #pragma once
 // How the MP4 module reads a screenshot: one reader per system, chosen by CMake
-// (mp4_picture_wic.cpp on Windows, mp4_picture_vips.cpp elsewhere), so the module needs
-// nothing beyond the system's picture libraries.
+// (mp4_picture_wic.cpp on Windows; elsewhere mp4_picture_vips.cpp, which leaves the PNGs
+// that screenshots are to mp4_picture_png.cpp), so the module needs nothing beyond the
+// system's picture libraries and libdeflate.
 
 #include <cstdint>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace clickory::mp4 {
@@ -15,6 +14,8 @@ struct RgbPicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
+  // The file's bytes as last read, kept so that the next read reuses their memory.
+  std::vector<std::uint8_t> file;
 
   int stride() const { return width * 3; }
 };
@@ -24,33 +25,11 @@ struct RgbPicture {
 // cannot be read as a picture; `picture` is then of no use. Never throws.
 bool read_rgb_picture(const char* path, RgbPicture& picture) noexcept;
 
+// Reads the picture at `path` when it is a PNG as screenshots are (8-bit RGB or RGBA, not
+// interlaced) and unharmed; false for any other file, which the system's reader then takes.
+bool read_plain_png(const char* path, RgbPicture& picture);
+
 // The system's reader behind it (`path` is never null); may throw when memory runs out.
 bool read_with_system_codecs(const char* path, RgbPicture& picture);
-
-// Reads the next picture on a thread of its own while the caller codes the one before: with
-// two cores the export takes about as long as the longer of the two, not their sum. The
-// pictures take turns in two buffers, so nothing is allocated once both have the size.
-class ReadAhead {
- public:
-  ReadAhead() = default;
-  ~ReadAhead() { wait(); }
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
-
-  // Starts reading `path`; a read still running is waited for and its picture dropped.
-  void start(const char* path);
-  // Reads `path` into `picture` as read_rgb_picture does: from the read started for it when
-  // that is the one, else on the calling thread.
-  bool take(const char* path, RgbPicture& picture);
-
- private:
-  void wait();
-
-  std::thread thread_;
-  std::string path_;
-  RgbPicture picture_;
-  bool read_ = false;
-  bool started_ = false;
-};
 
 }  // namespace clickory::mp4

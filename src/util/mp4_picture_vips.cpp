@@ -1,5 +1,6 @@
 // Screenshots read for the MP4 module through libvips, the picture library of the Linux
-// build. A transparency channel is dropped, not laid over white: the stored colours show.
+// build, unless they are PNGs of the kind that mp4_picture_png.cpp reads faster. A
+// transparency channel is dropped, not laid over white: the stored colours show.
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -108,6 +109,7 @@ bool loader_fits(const char* path) {
 }
 
 bool read(const char* path, RgbPicture& picture) {
+  if (read_plain_png(path, picture)) return true;
   if (!vips_started() || !loader_fits(path)) return false;
   Image file(vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                       VIPS_FAIL_ON_TRUNCATED, nullptr));

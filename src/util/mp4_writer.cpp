@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/utf8_path.h"
 #include "platform/new_file.h"
+#include "util/export_pictures.h"
 #include "util/mp4_codec.h"
 #include "util/progress.h"
 #include "util/video_exporter.h"
@@ -80,16 +81,46 @@ struct Size {
   int height = 0;
 };
 
+// Each record's picture as the video shows it, or why it is left out.
+struct Frame {
+  std::string written;  // UTF-8; empty when left out
+  std::string left_out;
+};
+
+std::vector<Frame> frames_of(const std::vector<ScreenshotRecord>& records,
+                             ExportPictures& pictures) {
+  std::vector<Frame> frames;
+  for (const ScreenshotRecord& record : records) {
+    std::error_code ec;
+    fs::path file = path_from_utf8(record.path);
+    if (!pictures.covers() || !fs::exists(file, ec)) {
+      frames.push_back({record.path, {}});
+      continue;
+    }
+    try {
+      frames.push_back({utf8_of(pictures.picture(file)), {}});
+    } catch (const std::exception& e) {
+      frames.push_back({{}, e.what()});
+    }
+  }
+  return frames;
+}
+
 // Writes the picture as the next frame; false when it was skipped.
 // `next` is the picture after it, read meanwhile; null for the last.
 bool write_frame(const ClickoryMp4Codec& mp4, ClickoryMp4Writer* writer, const std::string& path,
-                 const char* next, size_t idx, size_t n) {
+                 const Frame& frame, const char* next, size_t idx, size_t n) {
   std::error_code ec;
   if (!fs::exists(path_from_utf8(path), ec)) {
     console::line("[VIDEO EXPORT] Warning: Screenshot not found: " + path);
     return false;
   }
-  if (!mp4.add_picture(writer, path.c_str(), next)) {
+  if (!frame.left_out.empty()) {
+    console::line("[VIDEO EXPORT] Warning: Could not read image: " + path + " (" + frame.left_out +
+                  ")");
+    return false;
+  }
+  if (!mp4.add_picture(writer, frame.written.c_str(), next)) {
     console::line("[VIDEO EXPORT] Warning: Could not read image: " + path);
     return false;
   }
@@ -99,9 +130,15 @@ bool write_frame(const ClickoryMp4Codec& mp4, ClickoryMp4Writer* writer, const s
 }
 
 void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord>& records,
-                 const fs::path& tmp, const fs::path& output, double duration_per_frame) {
+                 const fs::path& tmp, const fs::path& output, double duration_per_frame,
+                 ExportPictures& pictures) {
+  const std::vector<Frame> frames = frames_of(records, pictures);
+  // A picture left out of a covered video does not fix its size; the first one written does.
+  auto first =
+      std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.left_out.empty(); });
   Size picture_size;
-  if (!mp4.picture_size(records.front().path.c_str(), &picture_size.width, &picture_size.height))
+  if (first == frames.end() ||
+      !mp4.picture_size(first->written.c_str(), &picture_size.width, &picture_size.height))
     throw ExportError("Could not load first image: " + records.front().path);
   // Each screenshot is one frame, shown for the duration; an odd size is padded to even.
   Writer writer(
@@ -111,8 +148,9 @@ void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord
   int written = 0;
   size_t n = records.size();
   for (size_t i = 0; i < n; ++i) {
-    const char* next = i + 1 < n ? records[i + 1].path.c_str() : nullptr;
-    if (write_frame(mp4, writer.get(), records[i].path, next, i + 1, n)) ++written;
+    const char* next =
+        i + 1 < n && frames[i + 1].left_out.empty() ? frames[i + 1].written.c_str() : nullptr;
+    if (write_frame(mp4, writer.get(), records[i].path, frames[i], next, i + 1, n)) ++written;
     report_progress(i + 1, n, utf8_of(path_from_utf8(records[i].path).filename()));
   }
   writer.reset();
@@ -129,12 +167,14 @@ void write_video(const ClickoryMp4Codec& mp4, const std::vector<ScreenshotRecord
 bool mp4_export_available() { return codec() != nullptr; }
 
 void _export_as_mp4(const std::vector<ScreenshotRecord>& records, const fs::path& output,
-                    double duration_per_frame) {
+                    double duration_per_frame, ExportPictures* pictures) {
   const ClickoryMp4Codec* mp4 = codec();
   if (mp4 == nullptr) throw ExportError(MP4_ENCODER_REQUIRED);
   // The encoder opens the file by name and picks the container by its extension.
   platform::NamedTemporary tmp(output, ".mp4");
-  write_video(*mp4, records, tmp.path(), output, duration_per_frame);
+  ExportPictures as_they_are;
+  write_video(*mp4, records, tmp.path(), output, duration_per_frame,
+              pictures ? *pictures : as_they_are);
   tmp.commit();
   console::line("[VIDEO EXPORT] Video created successfully: " + output.string());
 }

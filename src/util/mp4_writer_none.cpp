@@ -5,7 +5,8 @@ namespace clickory::util {
 
 bool mp4_export_available() { return false; }
 
-void _export_as_mp4(const std::vector<ScreenshotRecord>&, const std::filesystem::path&, double) {
+void _export_as_mp4(const std::vector<ScreenshotRecord>&, const std::filesystem::path&, double,
+                    ExportPictures*) {
   throw ExportError(MP4_ENCODER_REQUIRED);
 }
 

@@ -21,12 +21,16 @@ ProgressHandler& progress_handler() {
 
 void report_progress(std::size_t done, std::size_t total, const std::string& item) {
   throw_if_cancelled();
+  report_phase_progress({done, total, item, {}});
+}
+
+void report_phase_progress(const ProgressStep& step) {
   ProgressHandler handler;
   {
     std::lock_guard lock(progress_mutex());
     handler = progress_handler();
   }
-  if (handler) handler({done, total, item});
+  if (handler) handler(step);
 }
 
 void set_progress_handler(ProgressHandler handler) {

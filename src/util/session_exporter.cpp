@@ -9,6 +9,7 @@
 #include "common/utf8_path.h"
 #include "docx/docx_writer.h"
 #include "platform/user_folders.h"
+#include "util/export_pictures.h"
 #include "util/image_list.h"
 #include "util/message_boxes.h"
 #include "util/ollama_client.h"
@@ -131,27 +132,51 @@ void add_header(docx::Document& doc, const fs::path& capture_dir, bool include_a
   if (!context.empty()) doc.add_paragraph("AI Context: " + context);
 }
 
-// The empty line and the caption keep to the page of the picture they stand above.
-void add_image(docx::Document& doc, size_t idx, const fs::path& image) {
+// The empty line and the caption keep to the page of the picture they stand above. Returns
+// the picture as written, or nothing where the failure's paragraph took its place.
+std::optional<fs::path> add_image(docx::Document& doc, size_t idx, const fs::path& image,
+                                  ExportPictures& pictures) {
   doc.add_paragraph().keep_with_next = true;
   doc.add_paragraph(std::to_string(idx) + ". " + image.filename().string()).keep_with_next = true;
   try {
+    fs::path written = pictures.picture(image);
     // A tall picture is scaled down to fit one page with its caption; taller, it would be cut
     // and its caption left on the page before.
-    doc.add_picture(image, kPictureWidth, docx::writable_height_emu(doc.section) - kRoomBesidePicture);
+    doc.add_picture(written, kPictureWidth,
+                    docx::writable_height_emu(doc.section) - kRoomBesidePicture);
+    return written;
   } catch (const std::exception& e) {
     doc.add_paragraph(std::string("(Failed to insert image: ") + e.what() + ")");
+    // Uncovered, it goes to no one when covering was asked for.
+    if (pictures.covers()) return std::nullopt;
+    return image;
   }
 }
 
-void add_images(docx::Document& doc, const std::vector<fs::path>& images, bool include_ai, const std::string& model,
-                const std::string& prompt) {
+// The model sees what the report shows: with covering, a picture left out is not sent and
+// the others go covered, so that its answer cannot quote what was covered.
+std::string describe_written(const std::string& model, const std::optional<fs::path>& written,
+                             const std::string& prompt, double timeout) {
+  if (!written) return "[AI ERROR] The picture was left out, so it was not sent to the model.";
+  return _vlm_describe_image(model, *written, prompt, timeout);
+}
+
+void add_images(docx::Document& doc, const std::vector<fs::path>& images, bool include_ai,
+                const std::string& model, const std::string& prompt, ExportPictures& pictures) {
   double timeout = model_server_settings().timeout_s;
   report_progress(0, images.size());
-  if (include_ai) _vlm_describe_image(model, images.front(), kWarmUpPrompt, timeout);
+  if (include_ai) {
+    std::optional<fs::path> first;
+    try {
+      first = pictures.picture(images.front());
+    } catch (const std::exception&) {
+      // Warmed up by the first real request instead.
+    }
+    if (first) _vlm_describe_image(model, *first, kWarmUpPrompt, timeout);
+  }
   for (size_t i = 0; i < images.size(); ++i) {
-    add_image(doc, i + 1, images[i]);
-    if (include_ai) doc.add_paragraph(_vlm_describe_image(model, images[i], prompt, timeout));
+    std::optional<fs::path> written = add_image(doc, i + 1, images[i], pictures);
+    if (include_ai) doc.add_paragraph(describe_written(model, written, prompt, timeout));
     report_progress(i + 1, images.size(), images[i].filename().string());
   }
 }
@@ -196,9 +221,10 @@ std::string _vlm_describe_image(const std::string& model, const fs::path& image_
   }
 }
 
-void export_session_summary(const std::string& capture_dir, const std::optional<std::string>& export_name,
-                            bool include_ai, const std::string& model, std::optional<int> limit,
-                            const std::string& ai_context) {
+void export_session_summary(const std::string& capture_dir,
+                            const std::optional<std::string>& export_name, bool include_ai,
+                            const std::string& model, std::optional<int> limit,
+                            const std::string& ai_context, bool cover_sensitive_text) {
   fs::path directory = absolute_clean(path_from_utf8(capture_dir));
   fs::create_directories(directory);
   ReportPlace report = report_place(export_name, export_timestamp(clock()->now()));
@@ -212,7 +238,8 @@ void export_session_summary(const std::string& capture_dir, const std::optional<
     save_and_report(doc, report, false);
     return;
   }
-  add_images(doc, images, include_ai, model, session_prompt(ai_context));
+  ExportPictures pictures(images, cover_sensitive_text);
+  add_images(doc, images, include_ai, model, session_prompt(ai_context), pictures);
   save_and_report(doc, report, true);
 }
 

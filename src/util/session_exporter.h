@@ -12,11 +12,14 @@ namespace clickory::util {
 extern const std::string VLM_PROMPT_TEMPLATE;
 
 // Writes the summary and tells the user the outcome in a message box. Failures before the
-// save (the capture directory cannot be created) are raised; a failed save is only reported.
+// save (the capture directory cannot be created, sensitive text asked to be covered cannot
+// be) are raised; a failed save is only reported. With `cover_sensitive_text` the pictures
+// go in, and to the model, with the sensitive text found in them covered.
 void export_session_summary(const std::string& capture_dir = "captures",
                             const std::optional<std::string>& export_name = std::nullopt,
                             bool include_ai = false, const std::string& model = "qwen2-vl",
-                            std::optional<int> limit = std::nullopt, const std::string& ai_context = "");
+                            std::optional<int> limit = std::nullopt,
+                            const std::string& ai_context = "", bool cover_sensitive_text = false);
 
 // The prompt with the trimmed context, or "(none provided)", in place of the placeholder.
 std::string session_prompt(const std::string& ai_context);

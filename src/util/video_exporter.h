@@ -20,11 +20,13 @@ class ExportError : public std::runtime_error {
 // Writes every record's picture for `duration_per_frame` seconds into
 // "<capture_dir>/<name>.gif" (or ".mp4" when `format_type` is exactly "mp4") and returns that
 // path, not made absolute. Missing or unreadable pictures are skipped with a console warning.
+// With `cover_sensitive_text` each frame has the sensitive text found in it covered (the
+// shots stay as they are); when that cannot be done, nothing is written.
 std::string export_screenshots_as_video(
     const std::vector<ScreenshotRecord>& screenshots_data,
     const std::string& capture_dir = "captures",
     const std::optional<std::string>& export_name = std::nullopt, double duration_per_frame = 2.0,
-    const std::string& format_type = "gif");
+    const std::string& format_type = "gif", bool cover_sensitive_text = false);
 
 // The file name for `export_name` (known extensions taken off its end) or the default name.
 std::string animation_file_name(const std::optional<std::string>& export_name, bool mp4,
@@ -40,10 +42,15 @@ inline constexpr const char* MP4_INSTALL_HINT =
     "Install OpenH264 and FFmpeg's libavformat (libopenh264-7, libavformat59), or rebuild with "
     "libopenh264-dev and -DCLICKORY_WITH_MP4=ON.";
 
-// The writers behind the export; `output` is the final path.
+class ExportPictures;
+
+// The writers behind the export; `output` is the final path. `pictures` gives each frame's
+// picture as written (the shots themselves when null).
 void _export_as_gif(const std::vector<ScreenshotRecord>& records,
-                    const std::filesystem::path& output, double duration_per_frame);
+                    const std::filesystem::path& output, double duration_per_frame,
+                    ExportPictures* pictures = nullptr);
 void _export_as_mp4(const std::vector<ScreenshotRecord>& records,
-                    const std::filesystem::path& output, double duration_per_frame);
+                    const std::filesystem::path& output, double duration_per_frame,
+                    ExportPictures* pictures = nullptr);
 
 }  // namespace clickory::util

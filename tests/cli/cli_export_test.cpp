@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli_process.h"
+#include "common/base64.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "util/export_test_support.h"
@@ -434,6 +435,139 @@ TEST_F(CliExportTest, BadInputGivesAClearMessageAndWritesNothing) {
     }
     EXPECT_EQ(entries(out), std::set<std::string>{}) << "nothing at all in the output folder";
   }
+}
+
+// The first picture of a document or an animation as Pillow sees it: its pixel at each point.
+std::vector<std::string> pixels_of(const fs::path& file,
+                                   const std::vector<std::pair<int, int>>& points) {
+  static const char* kRead = R"(
+import io, sys, docx
+from PIL import Image
+path = sys.argv[1]
+if path.endswith(".docx"):
+    d = docx.Document(path)
+    rid = d.inline_shapes[0]._inline.graphic.graphicData.pic.blipFill.blip.embed
+    picture = Image.open(io.BytesIO(d.part.related_parts[rid].blob))
+else:
+    picture = Image.open(path)
+picture = picture.convert("RGB")
+for point in sys.argv[2:]:
+    print(picture.getpixel(tuple(int(v) for v in point.split(","))))
+)";
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c", kRead, file.string()};
+  for (auto [x, y] : points) argv.push_back(std::to_string(x) + "," + std::to_string(y));
+  int status = -1;
+  std::string out = run_program(argv, &status);
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// --redact on the real finder: the written pictures are covered over the mail address and
+// the key (and nowhere in the blank margin), the shot stays as it was; without the model the
+// same commands say so and write nothing, and without --redact they do not need it.
+TEST_F(CliExportTest, RedactCoversWhatTheFinderFindsAndAMissingModelWritesNothing) {
+  fs::path secret = tmp / "secret";
+  fs::create_directories(secret);
+  fs::copy_file(REDACT_FIXTURE, secret / "shot.png");
+  const std::string original = read_bytes(secret / "shot.png");
+  // Inside the address, inside the key, the blank margin at the top left.
+  const std::vector<std::pair<int, int>> points = {
+      {170, 24}, {270, 56}, {4, 4}};  // between letters
+  const std::vector<std::string> covered = {"(0, 0, 0)", "(0, 0, 0)", "(255, 255, 255)"};
+  const std::vector<std::pair<std::vector<std::string>, fs::path>> commands = {
+      {{"export", "report", secret.string(), "-o", (out / "r.docx").string()}, out / "r.docx"},
+      {{"export", "summary", secret.string(), "-o", (out / "s.docx").string()}, out / "s.docx"},
+      {{"export", "animation", secret.string(), "-o", (out / "a.gif").string()}, out / "a.gif"},
+  };
+  for (const auto& [args, product] : commands) {
+    SCOPED_TRACE(args[1]);
+    std::vector<std::string> redacting = args;
+    redacting.push_back("--redact");
+    CliResult missing = run(redacting, {{"CLICKORY_TESSDATA", (tmp / "nowhere").string()}});
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_EQ(missing.err.rfind("clickory: error: Sensitive text cannot be covered: ", 0), 0u)
+        << missing.err;
+    EXPECT_NE(missing.err.find((tmp / "nowhere").string()), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("Nothing was written."), std::string::npos) << missing.err;
+    EXPECT_EQ(entries(out), std::set<std::string>{});
+
+    CliResult plain = run(args, {{"CLICKORY_TESSDATA", (tmp / "nowhere").string()}});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(pixels_of(product, points), covered) << "written as the shot is";
+    fs::remove(product);
+
+    CliResult r = run(redacting);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_starting(r.out, "[PROGRESS] 1/1 finding sensitive text").size(), 1u) << r.out;
+    EXPECT_EQ(pixels_of(product, points), covered);
+    EXPECT_EQ(read_bytes(secret / "shot.png"), original);
+    fs::remove(product);
+  }
+}
+
+// With --ai and --redact no request carries the shot as it is: the server check sends a blank
+// picture and the test case requests the covered copy.
+TEST_F(CliExportTest, RedactKeepsTheShotFromTheModelServer) {
+  fs::path secret = tmp / "secret";
+  fs::create_directories(secret);
+  fs::copy_file(REDACT_FIXTURE, secret / "shot.png");
+  FakeModelServer server({model_answer("ready"), model_answer("warm"), model_answer("Case one")});
+  CliResult r = run(
+      {"export", "summary", secret.string(), "-o", (out / "ai.docx").string(), "--ai", "--redact"},
+      server_env(server));
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u) << "the server check, the warm-up, the shot";
+  const std::string bytes = read_bytes(secret / "shot.png");
+  const std::string shot =
+      base64_encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    std::string sent = json::parse(requests[i].body)["messages"][0]["images"][0];
+    EXPECT_NE(sent, shot) << "request " << i;
+    write_bytes(tmp / ("sent" + std::to_string(i) + ".b64"), sent);
+  }
+  int status = -1;
+  std::string seen = run_program(
+      {"/usr/bin/python3", "-c",
+       "import base64, io, sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
+       "    i = Image.open(io.BytesIO(base64.b64decode(open(p).read()))).convert('RGB')\n"
+       "    print(i.size, i.getpixel((170, 24)) if i.width > 170 else '')",
+       (tmp / "sent0.b64").string(), (tmp / "sent1.b64").string(), (tmp / "sent2.b64").string()},
+      &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(seen, "(16, 16) \n(560, 112) (0, 0, 0)\n(560, 112) (0, 0, 0)\n");
+}
+
+// A picture too large for the finder is left out of a covered report with one line, and the
+// report goes on with the others.
+TEST_F(CliExportTest, RedactLeavesOutAPictureTooLargeToSearch) {
+  fs::path secret = tmp / "secret";
+  fs::create_directories(secret);
+  fs::copy_file(REDACT_FIXTURE, secret / "a_shot.png");
+  write_bytes(secret / "b_huge.png", png_claiming(16000, 16000));
+  CliResult r =
+      run({"export", "report", secret.string(), "--redact", "-o", (out / "r.docx").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      lines_starting(r.out, "[WARN] Not searched for sensitive text, so left out of the export: " +
+                                (secret / "b_huge.png").string())
+          .size(),
+      1u)
+      << r.out;
+  json d = read_docx(out / "r.docx");
+  EXPECT_EQ(pictures(d), 1);
+  auto t = texts(d);
+  EXPECT_EQ(
+      std::count_if(
+          t.begin(), t.end(),
+          [](const std::string& line) {
+            return line.starts_with(
+                "[Error loading image: left out: it could not be searched for sensitive text");
+          }),
+      1);
 }
 
 TEST_F(CliExportTest, HelpAndVersionGoToStandardOutput) {

@@ -15,6 +15,7 @@
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "util/custom_exporter.h"
+#include "util/export_pictures.h"
 #include "util/export_test_support.h"
 #include "util/message_boxes.h"
 #include "util/progress.h"
@@ -161,6 +162,43 @@ TEST(ProgressDisplayTest, OnATerminalTheBarStepsAsideForConsoleLines) {
   std::string drawn = "\r\x1b[Kgif [##########....................] 1/3 about 0:20 left";
   EXPECT_EQ(shown, drawn + "\r\x1b[K" + drawn + "\r\x1b[K")
       << "drawn, cleared for the line, drawn, cleared";
+}
+
+// A pass before the export's own (the search for sensitive text) is named on its lines and
+// its bar, and the export's estimate starts afresh after it.
+TEST(ProgressDisplayTest, APassOfItsOwnIsNamedAndTimedApart) {
+  const std::string phase = util::SENSITIVE_TEXT_PHASE;
+  testing::ConsoleCapture console;
+  {
+    ProgressDisplay display("report", false);
+    display.on_step({0, 2, "", phase});
+    display.on_step({1, 2, "", phase});
+    display.on_step({1, 2, "a.png", ""});
+  }
+  EXPECT_EQ(console.lines(), (std::vector<std::string>{"[PROGRESS] 1/2 finding sensitive text",
+                                                       "[PROGRESS] 1/2 a.png"}));
+  auto clock = std::make_shared<ManualClock>(WallTime{} + std::chrono::hours(1000));
+  set_clock(clock);
+  std::FILE* bar = std::tmpfile();
+  ASSERT_NE(bar, nullptr) << "no temporary file";
+  {
+    ProgressDisplay display("report", true, bar);
+    clock->advance(30);
+    display.on_step({1, 2, "", phase});  // 30 s for one picture of two
+    display.on_step({0, 3, "", ""});     // the report starts: no estimate yet
+    clock->advance(2);
+    display.on_step({1, 3, "a.png", ""});
+  }
+  set_clock(nullptr);
+  std::rewind(bar);
+  char text[1024] = {0};
+  std::fread(text, 1, sizeof text - 1, bar);
+  std::fclose(bar);
+  EXPECT_EQ(
+      std::string(text),
+      "\r\x1b[Kreport (finding sensitive text) [###############...............] 1/2 about 0:30 left"
+      "\r\x1b[Kreport [..............................] 0/3 estimating time left"
+      "\r\x1b[Kreport [##########....................] 1/3 about 0:04 left\r\x1b[K");
 }
 
 TEST(StopRequestTest, RequestsCancelWorkAndChooseTheExitStatus) {

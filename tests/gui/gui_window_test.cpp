@@ -513,6 +513,24 @@ TEST_F(MainWindowTest, FailedExportsNeverTakeTheWindowDown) {
   EXPECT_EQ(tracker::get_screenshot_mode(), "always");
 }
 
+// The report's cover box is off at first and, once ticked, asks the export to cover the
+// sensitive text it finds.
+TEST_F(MainWindowTest, CoverSensitiveTextBoxReachesTheExport) {
+  std::vector<bool> covers;
+  Services s = services();
+  s.export_summary = [&](const std::string&, const std::optional<std::string>&, bool cover) {
+    covers.push_back(cover);
+  };
+  tk_ = std::make_unique<tk::Interpreter>();
+  w_ = build_main_window(*tk_, s);
+  tk_->update();
+  EXPECT_EQ(call({w_.cover_check, "cget", "-text"}), "Cover sensitive text in the report");
+  call({w_.action_buttons[2], "invoke"});
+  call({w_.cover_check, "invoke"});
+  call({w_.action_buttons[2], "invoke"});
+  EXPECT_EQ(covers, (std::vector<bool>{false, true}));
+}
+
 TEST_F(MainWindowTest, WheelScrollsWholeNotchesOnly) {
   open();
   // Make the content taller than the window so that it can scroll at all.

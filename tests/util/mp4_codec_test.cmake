@@ -10,6 +10,11 @@ if(TARGET clickory_mp4)
     DEPENDS clickory_mp4)
   add_dependencies(mp4_codec_test mp4_codec_test_module)
 endif()
+if(TARGET clickory_mp4_picture)
+  find_package(PNG REQUIRED)
+  clickory_add_test(NAME mp4_picture_test LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mp4_picture_test.cpp LIBS clickory_mp4_picture PNG::PNG)
+endif()
 if(NOT WIN32)
   # The Windows module, cross-built and run under Wine, its videos read by ffprobe here.
   # Needs -DCLICKORY_WINDOWS_PREFIX=<prefix of scripts/windows-deps.sh>, or the same in the

@@ -166,6 +166,13 @@ TEST_F(Mp4CodecTest, UnreadablePicturesAddNothing) {
       bytes_file("cut.bmp", bmp.substr(0, 20)),
       bytes_file("huge.bmp", bmp_claiming(100000, 100000)),
   };
+  // Sizes are asked for before any writer reads ahead, as the export does (see mp4_codec.h):
+  // libvips' ImageMagick loader, which reads the BMPs, races with itself otherwise.
+  for (const std::string& bad : unreadable) {
+    Size untouched{-7, -7};
+    EXPECT_EQ(codec_->picture_size(bad.c_str(), &untouched.width, &untouched.height), 0) << bad;
+    EXPECT_EQ(untouched.width, -7) << bad;
+  }
   const fs::path path = video("with_gaps.mp4");
   ClickoryMp4Writer* writer = codec_->open(utf8(path).c_str(), size.width, size.height, 1.0);
   ASSERT_NE(writer, nullptr);
@@ -174,9 +181,6 @@ TEST_F(Mp4CodecTest, UnreadablePicturesAddNothing) {
   EXPECT_EQ(codec_->add_picture(writer, good.c_str(), unreadable[0].c_str()), 1);
   for (size_t i = 0; i < std::size(unreadable); ++i) {
     const std::string& bad = unreadable[i];
-    Size untouched{-7, -7};
-    EXPECT_EQ(codec_->picture_size(bad.c_str(), &untouched.width, &untouched.height), 0) << bad;
-    EXPECT_EQ(untouched.width, -7) << bad;
     const char* next = i + 1 < std::size(unreadable) ? unreadable[i + 1].c_str() : good.c_str();
     EXPECT_EQ(codec_->add_picture(writer, bad.c_str(), next), 0) << bad;
   }

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,6 +82,9 @@ QString flat_button_style(const char* background, const char* hover, const char*
              "QPushButton:hover { background-color: %2; }")
       .arg(background, hover, padding, extra);
 }
+
+const QString FIND_TEXT = "\U0001F50D Find Sensitive Text";
+const QString FINDING_TEXT = "\U0001F50D Finding\u2026";
 
 QLabel* role_label(const QString& text, const char* role) {
   auto* label = new QLabel(text);
@@ -175,6 +179,7 @@ QWidget* ImageEditorDialog::build_toolbar() {
   row->addSpacing(10);
   add_shape_buttons(row);
   row->addStretch();
+  add_find_text_button(row);
   row = new QHBoxLayout;
   row->setSpacing(5);
   rows->addLayout(row);
@@ -294,6 +299,17 @@ void ImageEditorDialog::add_step_box(QHBoxLayout* row) {
   connect(canvas_, &ImageEditorCanvas::next_step_changed, step_spin_, &QSpinBox::setValue);
 }
 
+// Beside the tools, whose row has room for it at the editor's least width.
+void ImageEditorDialog::add_find_text_button(QHBoxLayout* row) {
+  find_text_btn_ =
+      flat_button(FIND_TEXT, "label_small", flat_button_style("#0d6efd", "#0b5ed7", "5px 15px"));
+  find_text_btn_->setToolTip(
+      "Find mail addresses, phone and card numbers, keys and tokens and cover each with a "
+      "Redact box you can remove (Ctrl+F)");
+  connect(find_text_btn_, &QPushButton::clicked, this, &ImageEditorDialog::_find_sensitive_text);
+  row->addWidget(find_text_btn_);
+}
+
 void ImageEditorDialog::add_edit_buttons(QHBoxLayout* row) {
   row->addStretch();
   auto* undo = flat_button("\u21B6 Undo", "label_small",
@@ -379,6 +395,7 @@ void ImageEditorDialog::install_shortcuts() {
     auto* shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, this, slot);
   };
+  on(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { _find_sensitive_text(); });
   on(QKeySequence::Undo, [this] { canvas_->undo(); });
   on(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { canvas_->redo(); });
   on(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { canvas_->redo(); });
@@ -412,6 +429,39 @@ void ImageEditorDialog::keyPressEvent(QKeyEvent* event) {
 void ImageEditorDialog::show_status(const QString& text) { status_label_->setText(text); }
 
 void ImageEditorDialog::_apply_crop() { canvas_->apply_crop(); }
+
+bool ImageEditorDialog::finding_text() const { return text_watcher_ != nullptr; }
+
+// The search reads the picture as it looks now (what is already covered is not found again)
+// while the user goes on; its boxes join the shapes once it is done.
+void ImageEditorDialog::_find_sensitive_text() {
+  if (finding_text()) return;
+  text_watcher_ = new QFutureWatcher<TextSearchOutcome>(this);
+  connect(text_watcher_, &QFutureWatcherBase::finished, this,
+          &ImageEditorDialog::_propose_redactions);
+  find_text_btn_->setEnabled(false);
+  find_text_btn_->setText(FINDING_TEXT);
+  show_status("Looking for sensitive text\u2026");
+  text_watcher_->setFuture(start_text_search(canvas_->pixmap(), text_search_));
+}
+
+void ImageEditorDialog::_propose_redactions() {
+  const TextSearchOutcome outcome = text_watcher_->result();
+  text_watcher_->deleteLater();
+  text_watcher_ = nullptr;
+  find_text_btn_->setEnabled(true);
+  find_text_btn_->setText(FIND_TEXT);
+  if (!outcome.model_failure.isEmpty()) {
+    show_status("Sensitive text could not be searched for.");
+    QMessageBox::critical(this, "Find Sensitive Text", outcome.model_failure);
+    return;
+  }
+  if (!outcome.other_failure.isEmpty()) return show_status(outcome.other_failure);
+  std::vector<Shape> proposals =
+      proposed_redactions(outcome.hits, canvas_->picture_area(), canvas_->redact_color());
+  show_status(found_line(proposals.size()));
+  canvas_->add_shapes(std::move(proposals));
+}
 
 void ImageEditorDialog::set_swatch(const QColor& color) {
   color_btn_->setStyleSheet(rgb_style(color.red(), color.green(), color.blue(), "2px solid #000"));

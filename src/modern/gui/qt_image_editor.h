@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "modern/gui/qt_image_editor_canvas.h"
+#include "modern/gui/qt_image_editor_sensitive.h"
+
+template <typename T>
+class QFutureWatcher;
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -47,11 +51,17 @@ class ImageEditorDialog : public QDialog {
   QLabel* zoom_label() const { return zoom_label_; }
   QLabel* status_label() const { return status_label_; }
   QPushButton* crop_button() const { return crop_btn_; }
+  QPushButton* find_text_button() const { return find_text_btn_; }
+  // Whether a search for sensitive text runs.
+  bool finding_text() const;
   EditorZoom* zoom() const { return zoom_; }
 
   // The shots before this one in the review (found on the review screen the editor was
   // opened from, if any); the first step marker takes the number after their highest.
   void set_previous_shots(const QStringList& shots);
+
+  // What Find Sensitive Text runs (tests give their own; the OCR finder by default).
+  void set_text_search(TextSearch search) { text_search_ = std::move(search); }
 
   static QString _get_tool_button_style();
 
@@ -65,6 +75,7 @@ class ImageEditorDialog : public QDialog {
   void add_color_controls(QHBoxLayout* row);
   void add_spin_boxes(QHBoxLayout* row);
   void add_edit_buttons(QHBoxLayout* row);
+  void add_find_text_button(QHBoxLayout* row);
   QWidget* build_canvas_area();
   QWidget* build_bottom_row();
   QPushButton* tool_button(const QString& text, const QFont& font, const QString& tooltip,
@@ -83,6 +94,8 @@ class ImageEditorDialog : public QDialog {
   void _clear_all();
   void _save_changes();
   void _apply_crop();
+  void _find_sensitive_text();
+  void _propose_redactions();
   void keep_step_numbers();
 
   QString image_path_;
@@ -100,6 +113,10 @@ class ImageEditorDialog : public QDialog {
   QScrollArea* scroll_ = nullptr;
   EditorZoom* zoom_ = nullptr;
   std::vector<int> recorded_steps_;  // drawn into the shot by earlier saves
+  QPushButton* find_text_btn_ = nullptr;
+  TextSearch text_search_ = ocr_text_search();
+  // The search under way; it belongs to this window, so a result never outlives it.
+  QFutureWatcher<TextSearchOutcome>* text_watcher_ = nullptr;
 };
 
 }  // namespace clickory::modern

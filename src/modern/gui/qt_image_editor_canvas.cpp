@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "imaging/picture_codec.h"
 #include "modern/gui/qt_image_editor_crop.h"
 #include "modern/gui/qt_image_editor_step_marker.h"
@@ -163,6 +164,15 @@ void ImageEditorCanvas::update_picture(const QRect& area) { update(to_canvas(are
 // Undo, redo and clear can come mid-gesture (from the keyboard, with the button still down):
 // the gesture ends first, so no drag goes on with a shape that is gone and no half-drawn
 // stroke comes back at the release.
+void ImageEditorCanvas::add_shapes(std::vector<modern::Shape> shapes) {
+  if (shapes.empty()) return;
+  // They may come while the pointer draws: its stroke goes on above them.
+  end_live_stroke();
+  const std::size_t first = history_.shapes().size();
+  history_.add_all(std::move(shapes));
+  for (std::size_t i = first; i < history_.shapes().size(); ++i) paint_on_top(history_.shapes()[i]);
+}
+
 void ImageEditorCanvas::undo() {
   end_gesture();
   if (history_.undo()) shapes_changed();
@@ -272,7 +282,7 @@ bool ImageEditorCanvas::save(const QString& output_path) {
   const QByteArray format = QFileInfo(output_path).suffix().toLower().toLatin1();
   // The review screen, the reports and the animation order shots by modification time, so a
   // shot written over keeps the time it was taken at.
-  const std::filesystem::path target = output_path.toStdString();
+  const std::filesystem::path target = path_from_utf8(output_path.toStdString());
   std::error_code ec;
   const auto taken = std::filesystem::last_write_time(target, ec);
   const bool keep_time = !ec;
@@ -290,7 +300,7 @@ bool ImageEditorCanvas::save(const QString& output_path) {
   if (keep_time) {
     std::filesystem::last_write_time(target, taken, ec);
     if (ec)
-      console::line("[EDIT] ERROR: could not keep the modification time of " + target.string() +
+      console::line("[EDIT] ERROR: could not keep the modification time of " + utf8_of(target) +
                     ": " + ec.message());
   }
   return true;

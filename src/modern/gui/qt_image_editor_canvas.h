@@ -67,6 +67,9 @@ class ImageEditorCanvas : public QLabel {
   // The picture pixel under a point of the canvas.
   QPoint to_picture(QPointF canvas_point) const;
 
+  // Puts the shapes on top as one step of the history (proposals the user may remove).
+  void add_shapes(std::vector<modern::Shape> shapes);
+
   void undo();
   void redo();
   void clear();

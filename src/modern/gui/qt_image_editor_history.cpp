@@ -11,6 +11,14 @@ void ShapeHistory::add(Shape shape) {
   undone_.clear();
 }
 
+void ShapeHistory::add_all(std::vector<Shape> shapes) {
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    shapes_.push_back(std::move(shapes[i]));
+    done_.push_back({true, shapes_.size() - 1, {}, i > 0});
+  }
+  if (!shapes.empty()) undone_.clear();
+}
+
 void ShapeHistory::remove(std::size_t index) {
   if (index >= shapes_.size()) return;
   done_.push_back({false, index, std::move(shapes_[index])});
@@ -32,19 +40,25 @@ void ShapeHistory::apply(std::vector<Shape>& shapes, Edit& edit, bool forward) {
 
 bool ShapeHistory::undo() {
   if (done_.empty()) return false;
-  Edit edit = std::move(done_.back());
-  done_.pop_back();
-  apply(shapes_, edit, false);
-  undone_.push_back(std::move(edit));
+  bool more = true;
+  while (more && !done_.empty()) {
+    Edit edit = std::move(done_.back());
+    done_.pop_back();
+    more = edit.with_previous;
+    apply(shapes_, edit, false);
+    undone_.push_back(std::move(edit));
+  }
   return true;
 }
 
 bool ShapeHistory::redo() {
   if (undone_.empty()) return false;
-  Edit edit = std::move(undone_.back());
-  undone_.pop_back();
-  apply(shapes_, edit, true);
-  done_.push_back(std::move(edit));
+  do {
+    Edit edit = std::move(undone_.back());
+    undone_.pop_back();
+    apply(shapes_, edit, true);
+    done_.push_back(std::move(edit));
+  } while (!undone_.empty() && undone_.back().with_previous);
   return true;
 }
 

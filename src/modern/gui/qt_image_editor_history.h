@@ -17,6 +17,8 @@ class ShapeHistory {
 
   // Appends a shape on top; what was undone can no longer be redone.
   void add(Shape shape);
+  // Appends the shapes on top as one step: undo takes them all back at once.
+  void add_all(std::vector<Shape> shapes);
   // Deletes the shape at `index` (an index outside the list changes nothing).
   void remove(std::size_t index);
   // Takes back the newest add or delete; false when there is none.
@@ -31,6 +33,7 @@ class ShapeHistory {
     bool added;  // else removed
     std::size_t index;
     Shape shape;  // what is gone from the list while the edit is undone (added) or done (removed)
+    bool with_previous = false;  // undone and redone together with the edit before it
   };
   static void apply(std::vector<Shape>& shapes, Edit& edit, bool forward);
 

@@ -31,6 +31,7 @@
 #include "common/utf8_path.h"
 #include "launcher/product.h"
 #include "launcher/resources.h"
+#include "modern/gui/qt_busy_cursor.h"
 #include "modern/styles/colors.h"
 #include "modern/styles/fonts.h"
 #include "modes/desktop_mode.h"
@@ -214,10 +215,15 @@ MainWindowServices default_main_window_services() {
       .desktop_mode_status = modes::desktop_mode_status,
       .web_mode_status = web::web_mode_status,
       .export_summary =
-          [](const std::string& capture_dir, const std::optional<std::string>& name) {
-            util::export_session_summary(capture_dir, name, false, "qwen2-vl", std::nullopt, "");
+          [](const std::string& capture_dir, const std::optional<std::string>& name, bool cover) {
+            util::export_session_summary(capture_dir, name, false, "qwen2-vl", std::nullopt, "",
+                                         cover);
           },
-      .export_word_report = util::export_with_descriptions,
+      .export_word_report =
+          [](const std::vector<ScreenshotRecord>& records, const std::string& capture_dir,
+             const std::optional<std::string>& name, bool cover) {
+            return util::export_with_descriptions(records, capture_dir, name, cover);
+          },
       .preview_edit = show_preview_edit_screen,
       .choose_folder = choose_folder,
       .choose_save_path = choose_save_path,
@@ -241,7 +247,7 @@ void QtMainWindow::_set_window_icon() {
     const std::filesystem::path ico = launcher::get_resource_path("clickory.ico");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(ico, ec)) return;
-    setWindowIcon(QIcon(to_qt(ico.string())));
+    setWindowIcon(QIcon(to_qt(utf8_of(ico))));
     platform::set_app_user_model_id(APP_USER_MODEL_ID);
   } catch (...) {
     // The window works without its icon.
@@ -402,6 +408,11 @@ QGroupBox* QtMainWindow::_create_paths_card() {
       QDir::toNativeSeparators(QDir::homePath() + "/Documents/project_documentation.docx");
   report_name_input = add_row("Report Path (optional):", example.toUtf8().constData(), QString(),
                               &QtMainWindow::_browse_report_path);
+  cover_text_checkbox = new QCheckBox("Cover sensitive text in reports", card);
+  cover_text_checkbox->setToolTip(
+      "Find mail addresses, phone and card numbers, keys and tokens in the pictures and cover "
+      "them in the Word reports; the screenshots stay as they are");
+  layout->addWidget(cover_text_checkbox);
   return card;
 }
 
@@ -656,7 +667,10 @@ void QtMainWindow::_export_with_custom_data(const std::vector<ScreenshotRecord>&
                                             const std::string& export_mode) {
   std::string written;
   try {
-    written = services_.export_word_report(export_data, _capture_dir_from_field(), report_name);
+    const bool cover = cover_text_checkbox->isChecked();
+    BusyCursor busy(cover);  // finding the text reads every picture first
+    written =
+        services_.export_word_report(export_data, _capture_dir_from_field(), report_name, cover);
   } catch (const std::exception& e) {
     _show_error("Export Failed",
                 QString("The Word report was not written.\n\n%1").arg(to_qt(e.what())),
@@ -673,7 +687,9 @@ void QtMainWindow::_export_with_custom_data(const std::vector<ScreenshotRecord>&
 
 void QtMainWindow::_export_report() {
   try {
-    services_.export_summary(_capture_dir_from_field(), _report_name_from_field());
+    const bool cover = cover_text_checkbox->isChecked();
+    BusyCursor busy(cover);
+    services_.export_summary(_capture_dir_from_field(), _report_name_from_field(), cover);
   } catch (const std::exception& e) {
     _show_error("Export Failed", QString("Failed to export report:\n%1").arg(to_qt(e.what())),
                 "Session summary not written: " + std::string(e.what()));

@@ -42,11 +42,13 @@ struct MainWindowServices {
   std::function<modes::DesktopModeStatus()> desktop_mode_status;
   std::function<web::WebModeStatus()> web_mode_status;
   // The session summary (shows its own boxes; raises only on failures outside saving).
-  std::function<void(const std::string& capture_dir, const std::optional<std::string>& name)>
+  // `cover` covers the sensitive text found in the pictures it writes.
+  std::function<void(const std::string& capture_dir, const std::optional<std::string>& name,
+                     bool cover)>
       export_summary;
   // The Word report with descriptions; returns the written path, raises on failure.
   std::function<std::string(const std::vector<ScreenshotRecord>&, const std::string& capture_dir,
-                            const std::optional<std::string>& name)>
+                            const std::optional<std::string>& name, bool cover)>
       export_word_report;
   // The modal review screen.
   std::function<PreviewResult(const std::string& capture_dir, WallTime session_start_time)>
@@ -90,6 +92,7 @@ class QtMainWindow : public QMainWindow {
   QCheckBox* click_marker_checkbox = nullptr;
   QLineEdit* capture_dir_input = nullptr;
   QLineEdit* report_name_input = nullptr;
+  QCheckBox* cover_text_checkbox = nullptr;  // both Word reports cover sensitive text
   QPushButton* desktop_mode_button = nullptr;
   QPushButton* web_mode_button = nullptr;
   // "Recording 'Untitled - Notepad' · 12 shots" while a mode runs; hidden otherwise.

@@ -16,6 +16,7 @@
 
 #include "common/console.h"
 #include "common/time_format.h"
+#include "common/utf8_path.h"
 #include "modern/gui/qt_preview_edit_animation.h"
 #include "modern/gui/qt_preview_edit_delete.h"
 #include "modern/gui/qt_preview_viewer.h"
@@ -48,7 +49,7 @@ struct FoundImage {
 std::vector<fs::path> entries_ending_in(const fs::path& dir, std::string_view ext) {
   std::vector<fs::path> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-    if (name_ends_with(entry.path().filename().string(), ext)) found.push_back(entry.path());
+    if (name_ends_with(utf8_of(entry.path().filename()), ext)) found.push_back(entry.path());
   return found;
 }
 
@@ -95,7 +96,7 @@ std::vector<fs::path> list_session_screenshots(const fs::path& capture_dir, Wall
   std::vector<FoundImage> kept;
   for (const fs::path& file : candidates) {
     WallTime modified = modification_time(file);
-    console::line("[PREVIEW] Screenshot: " + file.filename().string() + ", time: " + local_time_text(modified) +
+    console::line("[PREVIEW] Screenshot: " + utf8_of(file.filename()) + ", time: " + local_time_text(modified) +
                   ", session: " + local_time_text(session_start_time));
     if (modified >= session_start_time) kept.push_back({file, modified});
   }
@@ -213,12 +214,12 @@ void QtPreviewEditScreen::_load_screenshots() {
   console::line("[PREVIEW] Session start time: " + local_time_text(session_start_time));
   try {
     std::error_code ec;
-    if (!fs::is_directory(capture_dir, ec)) {
+    if (!fs::is_directory(path_from_utf8(capture_dir), ec)) {
       console::line("[PREVIEW] Capture directory does not exist: " + capture_dir);
       info_label->setText(QString::fromStdString("Capture directory '" + capture_dir + "' not found."));
       return;
     }
-    std::vector<fs::path> images = list_session_screenshots(capture_dir, session_start_time);
+    std::vector<fs::path> images = list_session_screenshots(path_from_utf8(capture_dir), session_start_time);
     if (images.empty()) {
       console::line("[PREVIEW] No screenshots found in this session");
       info_label->setText("No screenshots found in this session.");
@@ -281,7 +282,7 @@ void QtPreviewEditScreen::_add_next_card() {
   const size_t i = cards_made_++;
   try {
     console::line("[PREVIEW] Loading screenshot " + std::to_string(i + 1) + "/" + std::to_string(images_.size()) +
-                  ": " + images_[i].filename().string());
+                  ": " + utf8_of(images_[i].filename()));
     _add_card(images_[i]);
   } catch (const std::exception& e) {
     // As when every card was made at once: the loading stops, the cards made so far stay.
@@ -295,7 +296,7 @@ void QtPreviewEditScreen::_add_next_card() {
 }
 
 void QtPreviewEditScreen::_add_card(const fs::path& image) {
-  std::string path = (fs::path(capture_dir) / image.filename()).string();
+  std::string path = utf8_of(path_from_utf8(capture_dir) / image.filename());
   auto* card = new ScreenshotPreviewFrame(path, util::read_sidecar_text(image), util::read_sidecar_edited(image));
   card->set_step(screenshot_frames.size() + 1, _step_total() + 1);
   card->set_thumbnail_width(thumbnail_width_);
@@ -317,7 +318,7 @@ std::vector<std::string> QtPreviewEditScreen::_step_paths() const {
   std::vector<std::string> paths;
   for (const ScreenshotPreviewFrame* card : screenshot_frames) paths.push_back(card->screenshot_path);
   for (size_t i = cards_made_; i < images_.size(); ++i)
-    paths.push_back((fs::path(capture_dir) / images_[i].filename()).string());
+    paths.push_back(utf8_of(path_from_utf8(capture_dir) / images_[i].filename()));
   return paths;
 }
 
@@ -393,7 +394,7 @@ void QtPreviewEditScreen::_deselect_all() {
 }
 
 void QtPreviewEditScreen::_on_delete(ScreenshotPreviewFrame* card) {
-  QString name = QString::fromStdString(fs::path(card->screenshot_path).filename().string());
+  QString name = QString::fromStdString(utf8_of(path_from_utf8(card->screenshot_path).filename()));
   auto answer = QMessageBox::question(this, "Delete Screenshot",
                                       "Are you sure you want to delete this screenshot?\n\n" + name,
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No);

@@ -13,6 +13,8 @@ namespace clickory::modern {
 
 // The tool tip of the MP4 option when this build cannot write videos.
 extern const char* const MP4_UNAVAILABLE_TIP;
+// The format question's option that covers sensitive text in the frames.
+extern const char* const COVER_TEXT_OPTION;
 
 // Asks for the format, the time per screenshot and the file, writes the animation of
 // `records` (the marked cards, in screen order) where the user chose, and shows the outcome.

@@ -108,6 +108,67 @@ TEST_F(EditorOnDesktop, SmallShotSitsTopLeft) {
   EXPECT_EQ(picture.pixelColor(canvas_at + QPoint(100, 300)), QColor("#2b2b2b"));
 }
 
+// A profile page with what should not leave the machine; returns where each value stands.
+std::vector<QRect> write_profile_shot(const fs::path& path) {
+  QImage image(1280, 720, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setPen(QColor(33, 37, 41));
+  QFont font("DejaVu Sans", 16);
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+  painter.drawText(80, 90, "Account settings");
+  const std::pair<const char*, const char*> lines[] = {
+      {"Name: ", "Jane Doe"},
+      {"E-mail: ", "jane.doe@example.com"},
+      {"Phone: ", "+1 415 555 0134"},
+      {"Card: ", "4111 1111 1111 1111"},
+      {"API key: ", "sk-live-4f9a8B2c7D1e6F3a9b0C5d8E"}};
+  std::vector<QRect> values;
+  int baseline = 170;
+  for (auto [label, value] : lines) {
+    painter.drawText(80, baseline, label);
+    const int x = 80 + metrics.horizontalAdvance(label);
+    painter.drawText(x, baseline, value);
+    values.push_back(
+        QRect(x, baseline - metrics.ascent(), metrics.horizontalAdvance(value), metrics.height()));
+    baseline += 70;
+  }
+  painter.end();
+  EXPECT_TRUE(image.save(QString::fromStdString(path.string())));
+  return values;
+}
+
+// Find Sensitive Text with the real finder: a cover over each value worth hiding, none over
+// the name, as the user sees the editor. The picture stays in test-artifacts/editor.
+TEST_F(EditorOnDesktop, FindSensitiveTextCoversTheValuesOnAProfilePage) {
+  const fs::path path = dir / "profile.png";
+  const std::vector<QRect> values = write_profile_shot(path);
+  ImageEditorDialog editor(QString::fromStdString(path.string()));
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  find_button(&editor, "\U0001F50D Find Sensitive Text")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.finding_text(); }, 60000));
+  EXPECT_EQ(editor.status_label()->text(), "4 items found");
+  const QImage picture = grab_from_screen(&editor, "sensitive_text_proposals");
+  const QPoint canvas_at = editor.canvas()->mapTo(&editor, QPoint(0, 0));
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    const QPoint middle = values[i].center();
+    EXPECT_EQ(picture.pixelColor(canvas_at + middle), QColor(0, 0, 0)) << "value " << i;
+  }
+  bool name_shows = false;
+  for (int x = values[0].left(); x < values[0].right(); ++x)
+    name_shows |=
+        editor.canvas()->pixmap().pixelColor(x, values[0].center().y()) != QColor(0, 0, 0);
+  EXPECT_TRUE(name_shows);
+  // At the editor's least width the button still shows its whole label inside the window.
+  editor.resize(editor.minimumSize());
+  grab_from_screen(&editor, "sensitive_text_least_width");
+  QPushButton* find = editor.find_text_button();
+  EXPECT_GE(find->width(), find->sizeHint().width());
+  EXPECT_LE(find->mapTo(&editor, QPoint(find->width(), 0)).x(), editor.width());
+}
+
 // A login form like those users hide before a shot goes into a report.
 void write_login_shot(const fs::path& path) {
   QImage image(1920, 1080, QImage::Format_RGB32);

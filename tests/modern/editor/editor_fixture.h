@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <memory>
 
 #include "editor_test_support.h"
@@ -24,6 +25,12 @@ class EditorTest : public ::testing::Test {
   QString shot() const { return QString::fromStdString(shot_path().string()); }
   ImageEditorCanvas* canvas() const { return editor->canvas(); }
   void choose(const QString& tooltip) { find_button(editor.get(), tooltip)->click(); }
+  // Shown and active, so that its shortcuts answer as they do for the user.
+  void show_active_editor() {
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+  }
 
   // Clicks Save Changes, dismisses the success box and tells whether the editor accepted.
   bool save() {

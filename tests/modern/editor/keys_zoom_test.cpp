@@ -20,9 +20,7 @@ class ShownEditor : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    editor->show();
-    editor->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    show_active_editor();
   }
 
  public:

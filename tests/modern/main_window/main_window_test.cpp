@@ -106,12 +106,16 @@ class MainWindowTest : public ::testing::Test {
       ++web_stops_;
       web_stopped_.count_down();
     };
-    s.export_summary = [this](const std::string& dir, const std::optional<std::string>& name) {
+    s.export_summary = [this](const std::string& dir, const std::optional<std::string>& name,
+                              bool cover) {
+      summary_covers_.push_back(cover);
       summaries_.push_back({dir, name});
       if (summary_failure_) throw std::runtime_error(*summary_failure_);
     };
     s.export_word_report = [this](const std::vector<ScreenshotRecord>& records,
-                                  const std::string& dir, const std::optional<std::string>& name) {
+                                  const std::string& dir, const std::optional<std::string>& name,
+                                  bool cover) {
+      word_report_covers_.push_back(cover);
       word_reports_.push_back({records.size(), dir, name});
       if (word_failure_) throw std::runtime_error(*word_failure_);
       return dir + "/report.docx";
@@ -182,6 +186,8 @@ class MainWindowTest : public ::testing::Test {
   std::vector<Summary> summaries_;
   std::optional<std::string> summary_failure_, word_failure_;
   std::vector<WordReport> word_reports_;
+  std::vector<bool> summary_covers_,
+      word_report_covers_;  // the "Cover sensitive text" box each time
   std::vector<Preview> previews_;
   PreviewResult preview_result_;
   std::vector<Dialog> dialogs_;
@@ -635,6 +641,24 @@ TEST_F(MainWindowTest, ExportReportPassesTheFieldsAndShowsARaisedFailure) {
   ASSERT_EQ(answers.boxes.size(), 1u);
   EXPECT_EQ(answers.boxes[0].title, "Export Failed");
   EXPECT_EQ(answers.boxes[0].text, "Failed to export report:\ncannot create the capture directory");
+}
+
+// The box is off at first; once ticked, both Word reports are asked to cover what they find.
+TEST_F(MainWindowTest, CoverSensitiveTextBoxReachesBothReports) {
+  ASSERT_NE(window_->cover_text_checkbox, nullptr);
+  EXPECT_EQ(window_->cover_text_checkbox->text(), "Cover sensitive text in reports");
+  EXPECT_FALSE(window_->cover_text_checkbox->isChecked());
+  window_->_launch_desktop_mode();
+  wait_until([&] { return window_->session_start_time().has_value(); });
+  preview_result_ = {std::vector<ScreenshotRecord>{{(dir_ / "a.png").string(), ""}}, "marked"};
+  for (bool checked : {false, true}) {
+    window_->cover_text_checkbox->setChecked(checked);
+    click(button("\U0001F4C4  Export Report"));
+    BoxAnswerer answers;
+    window_->_preview_and_edit();
+  }
+  EXPECT_EQ(summary_covers_, (std::vector<bool>{false, true}));
+  EXPECT_EQ(word_report_covers_, (std::vector<bool>{false, true}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "modern/gui/qt_preview_edit_animation.h"
 #include "preview_fixture.h"
 #include "util/custom_exporter.h"
+#include "util/export_pictures.h"
 #include "util/video_exporter.h"
 
 namespace clickory::modern {
@@ -239,12 +240,17 @@ TEST_F(ScreenActions, ExportButtonsCloseWithTheirRecordsAndMode) {
 
 // Steps of the animation flow: choose the format, the duration and the file.
 ModalScript::Step choose_format(bool mp4, bool* mp4_enabled = nullptr, QString* mp4_tip = nullptr,
-                                QString* mp4_text = nullptr) {
+                                QString* mp4_text = nullptr, bool cover = false) {
   return [=](QWidget* modal) {
     EXPECT_EQ(modal->windowTitle(), "Choose Export Format");
     auto options = modal->findChildren<QRadioButton*>();
     ASSERT_EQ(options.size(), 2);
     EXPECT_TRUE(options[0]->isChecked());
+    auto* cover_box = modal->findChild<QCheckBox*>();
+    ASSERT_NE(cover_box, nullptr);
+    EXPECT_EQ(cover_box->text(), COVER_TEXT_OPTION);
+    EXPECT_FALSE(cover_box->isChecked());
+    if (cover) cover_box->click();
     if (mp4_enabled) *mp4_enabled = options[1]->isEnabled();
     if (mp4_tip) *mp4_tip = options[1]->toolTip();
     if (mp4_text) *mp4_text = options[1]->text();
@@ -311,6 +317,35 @@ TEST_F(ScreenActions, AnimationOfTheMarkedCardsGoesWhereTheUserChose) {
     EXPECT_DOUBLE_EQ(std::stod(d), 0.5);
   }
   EXPECT_TRUE(screen->isVisible());
+}
+
+// Ticked, the format question's cover option has the marked shots searched before the
+// frames are written, and the frames covered where something was found.
+TEST_F(ScreenActions, AnimationCoversSensitiveTextWhenAsked) {
+  std::vector<std::vector<fs::path>> searched;
+  util::set_sensitive_text_search([&](const std::vector<fs::path>& files, const auto&) {
+    searched.push_back(files);
+    std::vector<redact::PictureHits> found;
+    for (const fs::path& f : files)
+      found.push_back({f, {{redact::HitKind::email, {0, 0, 64, 48}}}, std::nullopt});
+    return found;
+  });
+  BoxSeen seen;
+  for (bool cover : {false, true}) {
+    ModalScript script({choose_format(false, nullptr, nullptr, nullptr, cover),
+                        choose_duration(2.0),
+                        choose_file(tmp / (cover ? "covered.gif" : "plain.gif")),
+                        answer_box(QMessageBox::Ok, &seen)});
+    press("🎬 Export as Animation");
+  }
+  util::set_sensitive_text_search(nullptr);
+  ASSERT_EQ(searched.size(), 1u);
+  EXPECT_EQ(searched[0].size(), 3u);
+  EXPECT_EQ(seen.title, "GIF Export Successful");
+  EXPECT_NE(clickory::testing::first_frame_rgb(tmp / "plain.gif"),
+            std::vector<std::uint8_t>(64 * 48 * 3, 0));
+  EXPECT_EQ(clickory::testing::first_frame_rgb(tmp / "covered.gif"),
+            std::vector<std::uint8_t>(64 * 48 * 3, 0));
 }
 
 TEST_F(ScreenActions, AnimationIntoAnUnwritablePlaceShowsTheFailureAndKeepsTheScreen) {
