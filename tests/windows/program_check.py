@@ -253,6 +253,53 @@ def covered_copies(shots, out, hits):
     return problems
 
 
+def docx_pictures(path):
+    """The pictures of a Word document in their order, as RGB images."""
+    import io
+    document = docx.Document(path)
+    pictures = []
+    for shape in document.inline_shapes:
+        blip = shape._inline.graphic.graphicData.pic.blipFill.blip
+        with Image.open(io.BytesIO(document.part.related_parts[blip.embed].blob)) as image:
+            pictures.append(image.convert("RGB"))
+    return pictures
+
+
+def differing_share(a, b):
+    """The share of pixels that differ by more than a few levels (sizes must match)."""
+    if a.size != b.size:
+        return 1.0
+    from PIL import ImageChops
+    diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v > 16 else 0)
+    return diff.histogram()[255] / (a.size[0] * a.size[1])
+
+
+def covered_report(program, linux_program, shots, work):
+    """export report --redact: the Windows report's pictures are those of the report without it
+    but for the covered mail addresses, and alike the Linux program's covered ones."""
+    reports = {}
+    for side, prog, redact in (("windows", console_twin(program), True), ("windows", console_twin(program), False),
+                               ("linux", linux_program, True)):
+        path = os.path.join(work, "%s-%s.docx" % (side, "covered" if redact else "plain"))
+        windows = side == "windows"
+        args = ["export", "report", windows_path(shots) if windows else shots, "-o",
+                windows_path(path) if windows else path] + (["--redact"] if redact else [])
+        code, _, err = run(prog, args, windows)
+        check(code == 0 and os.path.exists(path), "export report%s on %s: exit 0 (%d%s)" % (
+            " --redact" if redact else "", side, code, "; " + err.strip()[-300:] if code else ""))
+        reports[(side, redact)] = docx_pictures(path) if code == 0 and os.path.exists(path) else None
+    covered, plain, linux = reports[("windows", True)], reports[("windows", False)], reports[("linux", True)]
+    if not (covered and plain and linux):
+        return
+    changed = [differing_share(c, p) for c, p in zip(covered, plain)]
+    check(len(covered) == len(plain) == len(linux) == 3 and sorted(s > 0.002 for s in changed) == [False, True, True],
+          "export report --redact on Windows: the two shots with a mail address covered, the blank one not "
+          "(share of pixels changed %s)" % ["%.4f" % s for s in changed])
+    apart = [differing_share(c, l) for c, l in zip(covered, linux)]
+    check(all(s < 0.002 for s in apart), "export report --redact: the Windows report's pictures as the Linux "
+          "program's (share of pixels apart %s)" % ["%.4f" % s for s in apart])
+
+
 def redact_on_windows(program, linux_program, work):
     """clickory redact on the same shots: the Windows program lists the hits the Linux program
     lists (boxes within a few pixels, as the two builds' arithmetic differs in the last
@@ -276,6 +323,7 @@ def redact_on_windows(program, linux_program, work):
     check(boxes_alike(windows, linux), "redact --list: the same hits on Windows as on Linux, boxes within 4 px "
           "(Windows %s, Linux %s)" % (windows, linux))
     check(sorted(os.listdir(shots)) == before, "redact --list: writes nothing")
+    covered_report(program, linux_program, shots, work)
     out = os.path.join(work, "geschwärzt 日本")
     code, _, err = run(console_twin(program), ["redact", windows_path(shots), "-o", windows_path(out)], True)
     check(code == 0, "redact -o: exit 0 (%d%s)" % (code, "; " + err.strip()[-300:] if code else ""))
