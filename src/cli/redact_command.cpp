@@ -13,6 +13,7 @@
 #include "platform/new_file.h"
 #include "platform/terminal.h"
 #include "redact/sensitive_text.h"
+#include "util/export_pictures.h"
 #include "util/sidecar.h"
 
 namespace clickory::cli {
@@ -54,7 +55,7 @@ std::vector<redact::PictureHits> find_with_progress(const std::vector<fs::path>&
   ProgressDisplay display("redact",
                           platform::terminal()->is_terminal(platform::StandardStream::error));
   return redact::find_in_pictures(images, [&](std::size_t done, std::size_t total) {
-    display.on_step({done, total, ""});
+    display.on_step({done, total, "", util::SENSITIVE_TEXT_PHASE});
   });
 }
 
@@ -108,6 +109,10 @@ std::vector<fs::path> write_covered(const redact::PictureHits& picture, const fs
   return written;
 }
 
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 int list_hits(const std::vector<redact::PictureHits>& pictures) {
   for (const redact::PictureHits& picture : pictures) {
     if (picture.skipped) console::line(skipped_line(picture));
@@ -140,8 +145,8 @@ int write_copies(const std::vector<redact::PictureHits>& pictures, const fs::pat
     for (const fs::path& file : written) fs::remove(file, ec);
     throw;
   }
-  console::line("[REDACT] Covered " + std::to_string(covered) + " finds in " +
-                std::to_string(copies) + " copies in " + utf8_of(out));
+  console::line("[REDACT] Covered " + counted(covered, "find", "finds") + " in " +
+                counted(copies, "copy", "copies") + " in " + utf8_of(out));
   return EXIT_OK;
 }
 

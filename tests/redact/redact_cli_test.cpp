@@ -88,7 +88,7 @@ TEST_F(RedactCommand, OutputHoldsCoveredCopiesWithTheirSidecarsAndTheShotsStayAs
   const fs::path out = dir_ / "out" / "covered";
   const auto result = redact({"-o", out.string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("[REDACT] Covered 2 finds in 1 copies"), std::string::npos)
+  EXPECT_NE(result.out.find("[REDACT] Covered 2 finds in 1 copy"), std::string::npos)
       << result.out;
   EXPECT_EQ(contents(shots_), before);
   const auto written = contents(out);
