@@ -20,8 +20,14 @@ source "$SOURCE_DIR/scripts/wine-session.sh"
 started=$SECONDS
 start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
 echo "windows-tests: private display $DISPLAY, Wine prefix ready after $((SECONDS - started)) s"
-# The suites find Tcl/Tk's DLLs where the program has them.
+# The suites find Tcl/Tk's DLLs and the C++ runtime where the program has them. The modern
+# front end's suites take Qt from its own prefix, beside which Qt finds its plugins (the
+# offscreen platform among them) and Qt Test.
 export WINEPATH="$(windows_path "$(dirname "$PROGRAM")")"
+QT_PREFIX="$(sed -n 's/^CLICKORY_WINDOWS_QT_PREFIX:PATH=//p' "$BUILD_DIR/CMakeCache.txt")"
+if [ -n "$QT_PREFIX" ]; then
+  WINEPATH="$(windows_path "$QT_PREFIX/bin");$WINEPATH"
+fi
 
 status=0
 started=$SECONDS
