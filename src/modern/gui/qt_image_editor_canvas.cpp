@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "imaging/picture_codec.h"
 #include "modern/gui/qt_image_editor_crop.h"
 #include "modern/gui/qt_image_editor_step_marker.h"
@@ -272,7 +273,7 @@ bool ImageEditorCanvas::save(const QString& output_path) {
   const QByteArray format = QFileInfo(output_path).suffix().toLower().toLatin1();
   // The review screen, the reports and the animation order shots by modification time, so a
   // shot written over keeps the time it was taken at.
-  const std::filesystem::path target = output_path.toStdString();
+  const std::filesystem::path target = path_from_utf8(output_path.toStdString());
   std::error_code ec;
   const auto taken = std::filesystem::last_write_time(target, ec);
   const bool keep_time = !ec;
@@ -290,7 +291,7 @@ bool ImageEditorCanvas::save(const QString& output_path) {
   if (keep_time) {
     std::filesystem::last_write_time(target, taken, ec);
     if (ec)
-      console::line("[EDIT] ERROR: could not keep the modification time of " + target.string() +
+      console::line("[EDIT] ERROR: could not keep the modification time of " + utf8_of(target) +
                     ": " + ec.message());
   }
   return true;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "modern/gui/qt_preview_card.h"
 #include "modern/gui/qt_preview_edit.h"
 #include "util/sidecar.h"
@@ -14,9 +15,7 @@ namespace clickory::modern {
 
 namespace {
 
-std::filesystem::path as_path(const QString& path) {
-  return std::filesystem::path(path.toStdString());
-}
+std::filesystem::path as_path(const QString& path) { return path_from_utf8(path.toStdString()); }
 
 const QtPreviewEditScreen* review_screen_of(const QWidget* widget) {
   for (; widget; widget = widget->parentWidget())

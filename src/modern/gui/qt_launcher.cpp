@@ -242,7 +242,7 @@ void QtMainWindow::_set_window_icon() {
     const std::filesystem::path ico = launcher::get_resource_path("clickory.ico");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(ico, ec)) return;
-    setWindowIcon(QIcon(to_qt(ico.string())));
+    setWindowIcon(QIcon(to_qt(utf8_of(ico))));
     platform::set_app_user_model_id(APP_USER_MODEL_ID);
   } catch (...) {
     // The window works without its icon.

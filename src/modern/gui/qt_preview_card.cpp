@@ -2,10 +2,6 @@
 
 #include <cxxabi.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <typeinfo>
-
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +10,12 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <typeinfo>
 
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "modern/gui/qt_image_editor.h"
 #include "modern/gui/qt_preview_thumbnail.h"
 #include "modern/styles/fonts.h"
@@ -168,14 +168,14 @@ void ScreenshotPreviewFrame::save_description() {
   std::string text = description_edit->toPlainText().toStdString();
   if (text == saved_description_ && is_edited == saved_edited_) return;
   try {
-    util::write_sidecar_description(screenshot_path, text, is_edited);
+    util::write_sidecar_description(path_from_utf8(screenshot_path), text, is_edited);
     saved_description_ = std::move(text);
     saved_edited_ = is_edited;
     save_failing_ = false;
   } catch (const std::exception& e) {
     if (!save_failing_)
       console::line("[PREVIEW ERROR] Could not save the description of " +
-                    std::filesystem::path(screenshot_path).filename().string() + ": " + e.what() +
+                    utf8_of(path_from_utf8(screenshot_path).filename()) + ": " + e.what() +
                     " (it stays in the card)");
     save_failing_ = true;
   }
@@ -197,7 +197,7 @@ QFrame* ScreenshotPreviewFrame::_build_left_column() {
   column->addWidget(thumbnail_label);
 
   auto* name = new BoxLabel(PANEL_LOOK, frame);
-  name->setText(QString::fromStdString(std::filesystem::path(screenshot_path).filename().string()));
+  name->setText(QString::fromStdString(utf8_of(path_from_utf8(screenshot_path).filename())));
   name->setFont(create_font("label_small"));
   set_text_look(name, MUTED_TEXT);
   name->setAlignment(Qt::AlignCenter);
@@ -271,7 +271,7 @@ void ScreenshotPreviewFrame::_start_thumbnail_load() {
   thumbnail_pending_ = true;
   thumbnail_label->setText("Loading screenshot...");
   auto cancelled = load_cancelled_;
-  decode_thumbnail_async(screenshot_path, this, cancelled,
+  decode_thumbnail_async(path_from_utf8(screenshot_path), this, cancelled,
                          [this, cancelled](std::optional<Thumbnail> thumb) {
                            if (cancelled->load()) return;
                            _show_thumbnail(thumb);
@@ -355,7 +355,7 @@ void ScreenshotPreviewFrame::_edit_image() {
 }
 
 void ScreenshotPreviewFrame::_reload_after_edit() {
-  std::optional<Thumbnail> thumb = decode_packed_thumbnail(screenshot_path);
+  std::optional<Thumbnail> thumb = decode_packed_thumbnail(path_from_utf8(screenshot_path));
   if (!thumb) return;
   // A first decode still under way would show the picture from before the edit.
   load_cancelled_->store(true);

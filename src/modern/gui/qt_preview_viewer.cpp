@@ -1,14 +1,14 @@
 #include "modern/gui/qt_preview_viewer.h"
 
-#include <filesystem>
-
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "common/utf8_path.h"
 #include "modern/gui/qt_preview_thumbnail.h"
 #include "modern/styles/fonts.h"
 #include "modern/styles/painted.h"
@@ -85,7 +85,7 @@ ScreenshotViewer::ScreenshotViewer(std::vector<std::string> paths, size_t index,
 void ScreenshotViewer::show_step(size_t index) {
   if (index >= paths_.size()) return;
   index_ = index;
-  const std::string name = std::filesystem::path(paths_[index]).filename().string();
+  const std::string name = utf8_of(path_from_utf8(paths_[index]).filename());
   const QString step = QString("Step %1 of %2").arg(index + 1).arg(paths_.size());
   setWindowTitle("Clickory - " + step + ": " + QString::fromStdString(name));
   caption_->setText(step + "   ·   " + QString::fromStdString(name) +
@@ -94,7 +94,7 @@ void ScreenshotViewer::show_step(size_t index) {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   QSize bounds = screen ? screen->availableGeometry().size() : QSize(1920, 1080);
   bounds.rheight() -= caption_->sizeHint().height();
-  if (std::optional<QImage> picture = decode_picture_within(paths_[index], bounds))
+  if (std::optional<QImage> picture = decode_picture_within(path_from_utf8(paths_[index]), bounds))
     view_->set_picture(std::move(*picture));
   else
     view_->set_text("Failed to load screenshot");
