@@ -23,7 +23,7 @@ PACKAGES=(
   libcli11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xfonts-base x11-utils x11-xserver-utils xdotool
+  xvfb xauth openbox xfonts-base x11-utils x11-xserver-utils xdotool xclip
   python3 python3-docx python3-pil ffmpeg scrot
   # targets of the caption tests: a GTK 3 window from Python
   python3-gi gir1.2-gtk-3.0

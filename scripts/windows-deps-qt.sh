@@ -5,6 +5,7 @@
 # build is by far the longest of the Windows libraries and changes least, so it has a cache
 # of its own. A second run with the cache present only prints the prefix. The build runs the
 # host's moc, rcc and uic (Debian's Qt of the same version), so no Qt tool is cross-built.
+# Our fixes to faults of this Qt version are in windows-deps-qt-patches/, each saying why.
 #
 # Usage: scripts/windows-deps-qt.sh          prints the prefix as its last line
 # Environment: CLICKORY_WINDOWS_QT_CACHE     cache folder (default ~/.cache/clickory-windows-qt)
@@ -30,7 +31,9 @@ for tool in $TRIPLE-gcc-posix $TRIPLE-g++-posix $TRIPLE-gcc-ar-posix $TRIPLE-gcc
 done
 
 CACHE_ROOT="${CLICKORY_WINDOWS_QT_CACHE:-$HOME/.cache/clickory-windows-qt}"
-KEY="$(cat "${BASH_SOURCE[0]}" "$SCRIPTS/debian-source.sh" | sha256sum | cut -c1-16)"
+# Our fixes to Qt's source, applied in name order; a changed fix is a new build.
+PATCHES=("$SCRIPTS"/windows-deps-qt-patches/*.patch)
+KEY="$(cat "${BASH_SOURCE[0]}" "$SCRIPTS/debian-source.sh" "${PATCHES[@]}" | sha256sum | cut -c1-16)"
 CACHE="$CACHE_ROOT/$KEY"
 PREFIX="$CACHE/prefix"
 reuse_cached_build windows-deps-qt
@@ -44,6 +47,10 @@ fetch_debian_sources "$WORK" "$DEBIAN_SUITE" "$LOG" "$QT_PACKAGE" || {
   exit 1
 }
 QT_DIR="$(unpack_debian_source "$WORK" qt6-base)"
+step "applying our fixes to Qt"
+for fix in "${PATCHES[@]}"; do
+  run patch -d "$QT_DIR" -p1 --forward --input "$fix"
+done
 
 # Qt's own CMake build wants the posix-thread compilers (std::mutex) and the archiver that
 # understands their link-time objects.

@@ -211,12 +211,15 @@ def image_of_xwd(data):
     header_size, width, height = fields[0], fields[4], fields[5]
     bits_per_pixel, bytes_per_line, ncolors = fields[11], fields[12], fields[19]
     byte_order = fields[7]
-    if bits_per_pixel != 32:
+    if bits_per_pixel not in (24, 32):
         raise ValueError("xwd dump of %d bits per pixel" % bits_per_pixel)
     start = header_size + ncolors * 12
     raw = data[start:start + bytes_per_line * height]
-    return Image.frombuffer("RGB", (width, height), raw, "raw", "BGRX" if byte_order == 0 else "XRGB",
-                            bytes_per_line, 1)
+    if bits_per_pixel == 24:
+        mode = "BGR" if byte_order == 0 else "RGB"
+    else:
+        mode = "BGRX" if byte_order == 0 else "XRGB"
+    return Image.frombuffer("RGB", (width, height), raw, "raw", mode, bytes_per_line, 1)
 
 
 def x_windows():
@@ -253,6 +256,17 @@ def window_picture(window_id):
     return image_of_xwd(subprocess.run(["xwd", "-silent", "-id", window_id], capture_output=True).stdout)
 
 
+def shown_picture(window_id):
+    """What the screen shows of a window, as a user sees it: Qt's windows under Wine draw into a
+    child of another depth, which a dump of the window alone leaves black."""
+    info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
+    value = {k: int(re.search(r"%s:\s+(-?\d+)" % k, info).group(1))
+             for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+    screen = image_of_xwd(subprocess.run(["xwd", "-silent", "-root"], capture_output=True).stdout)
+    x, y = value["Absolute upper-left X"], value["Absolute upper-left Y"]
+    return screen.crop((x, y, x + value["Width"], y + value["Height"]))
+
+
 def xdotool(*args):
     subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
 
@@ -261,13 +275,14 @@ def click(x, y):
     xdotool("mousemove", x, y, "click", 1)
 
 
-def first_pixel(image, colour, top=0):
-    """Where `colour` first stands in `image` at or below the row `top`, or None."""
+def first_pixel(image, colour, top=0, columns=None, run=1):
+    """Where `colour` first stands in `image` at or below the row `top` (and within the columns
+    `columns`, a range), in a row of `run` pixels of it, or None."""
     width, height = image.size
     pixels = image.load()
     for y in range(top, height):
-        for x in range(width):
-            if pixels[x, y] == colour:
+        for x in columns or range(width - run + 1):
+            if pixels[x, y] == colour and all(pixels[x + k, y] == colour for k in range(1, min(run, width - x))):
                 return x, y
     return None
 
@@ -654,7 +669,10 @@ def modern_window(folder, screens, work):
     if not opened:
         print("      console:\n" + app.console()[-6000:])
     if app.window:
-        window_picture(app.window[0]).save(os.path.join(screens, "modern-window.png"))
+        wait_until(lambda: False, 1.0)  # the first drawing
+        image = shown_picture(app.window[0])
+        image.save(os.path.join(screens, "modern-window.png"))
+        large_buttons_labelled(image)
     code = app.close()
     check(code == 0, "modern window: closes with exit code 0 (%s)" % code)
     widgets = os.path.join(folder, "Qt6Widgets.dll")
@@ -669,6 +687,391 @@ def modern_window(folder, screens, work):
         check(code == 0, "modern window: the classic window in its place closes with exit code 0 (%s)" % code)
     finally:
         os.rename(widgets + ".away", widgets)
+
+
+# The modern window's colours (its style sheets), by which the checks find its controls.
+MODERN_RED = (0xDC, 0x26, 0x26)      # "Start Desktop Mode" / "Stop Desktop Mode", "Export All"
+MODERN_GREEN = (0x28, 0xA7, 0x45)    # "Preview & Edit Screenshots", the editor's "Save Changes"
+MODERN_BLUE = (0x1E, 0x3A, 0x8A)     # a card's "Edit Image"
+MODERN_PURPLE = (0x7C, 0x3A, 0xED)   # "Export as Animation"
+DESCRIPTION_BOX = (0xF8, 0xF9, 0xFA)
+REVIEW_TITLE = "Clickory - Preview & Edit Screenshots"
+DESCRIPTION = "Typed under Wine: the notepad step, Übersicht – 日本"
+
+
+def away_from_windows():
+    """The pointer where no window is, so that no button shows its hover colour."""
+    xdotool("mousemove", 5, screen_size()[1] - 5)
+
+
+def press_colour(window, colour, top=0, dx=30, dy=15, seconds=20, half=None):
+    """Presses, inside the X window (id, geometry), the control that first shows `colour` at or
+    below the row `top` (negative: counted from the bottom), in the window's "left" or "right"
+    half if asked; gives the spot or None."""
+    away_from_windows()
+    spot = []
+
+    def seen():
+        image = shown_picture(window[0])
+        middle = image.size[0] // 2
+        columns = {"left": range(middle), "right": range(middle, image.size[0])}.get(half)
+        # A button or a box, not a letter in the same colour.
+        spot.append(first_pixel(image, colour, top if top >= 0 else max(0, image.size[1] + top), columns, 40))
+        return spot[-1]
+
+    wait_until(seen, seconds)
+    if not spot[-1]:
+        return None
+    x, y = origin_and_size(window[1])[:2]
+    click(x + spot[-1][0] + dx, y + spot[-1][1] + dy)
+    return spot[-1]
+
+
+def return_in(title, seconds=30):
+    """Return in the box or dialog of that title once it has the keyboard; whether it then closed."""
+    box = wait_for_window(title, seconds)
+    if not box:
+        return False
+    wait_until(lambda: focused_window() == int(box[0], 16), 10)
+    xdotool("key", "Return")
+    return wait_until(lambda: title not in x_windows(), 15)
+
+
+def changed_box(before, after):
+    """The bounding box (left, top, right, bottom) of the pixels that differ, or None."""
+    from PIL import ImageChops
+    return ImageChops.difference(before.convert("RGB"), after.convert("RGB")).getbbox()
+
+
+def modern_run(program, work, what, steps):
+    """Wine's notepad and the installed program's modern window, for `steps(app, notepad)`; both
+    are closed after it, the program with exit code 0. Gives the program's window or None."""
+    notepad_process, notepad = start_notepad()
+    check(notepad is not None, what + ": Wine's notepad is shown")
+    if not notepad:
+        return None
+    app = ClassicWindow(program, work, what.replace(" ", "-"))
+    try:
+        if app.window is None or not app.wait_for_line(MODERN_LINE, 30):
+            check(False, what + ": the modern window opens")
+        else:
+            steps(app, notepad)
+    finally:
+        code = app.close()
+        check(code == 0, what + ": the program closed with exit code 0 (%s)" % code)
+        subprocess.run(["wine", "taskkill", "/f", "/im", "notepad.exe"], capture_output=True)
+        notepad_process.wait(timeout=60)
+        if FAILURES:
+            print("      console:\n" + app.console()[-3000:])
+    return app
+
+
+def modern_session(program, screens, work):
+    """The installed program's modern window as a user goes through it: desktop mode following
+    Wine's notepad, the review screen with a typed description, a rectangle drawn in the editor,
+    then the animation (GIF) and the Word report with descriptions; read back here. The
+    description must be in its sidecar once the program has closed."""
+    app = modern_run(program, work, "modern session", lambda app, notepad: _modern_session_steps(app, notepad, screens))
+    if app:
+        _modern_session_read_back(app)
+
+
+def _capture_folder():
+    users = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users")
+    found = [os.path.join(users, u, "Documents", "Clickory", "captures") for u in os.listdir(users)]
+    return next((c for c in found if os.path.isdir(c)), None)
+
+
+def record_in_modern(app, notepad, presses, what):
+    """Desktop mode from the modern window, following notepad for `presses` presses, then
+    stopped. Gives the shots taken (their names) and the row of the large buttons, or None."""
+    captures = _capture_folder()
+    check(captures is not None, what + ": the capture folder in Documents")
+    if not captures:
+        return None
+    app.captures = captures
+    before = set(os.listdir(captures))
+    # The row of large buttons: "Preview & Edit" is the green one, desktop mode the first red one in its row.
+    green = first_pixel(shown_picture(app.window[0]), MODERN_GREEN, 150, None, 40)
+    check(green is not None, what + ": the large action buttons are drawn")
+    if not green:
+        return None
+    app.buttons_row = green[1]
+    check(press_colour(app.window, MODERN_RED, green[1]) is not None, what + ": Start Desktop Mode pressed")
+    chooser = wait_for_window("Select Target Window", 30)
+    check(chooser is not None and pick_notepad(app, chooser, "keyboard"), what + ": notepad chosen")
+    xdotool("type", "--delay", 40, "secret")
+    app.wait_for_line("[HOOK] Key press: *", 15)
+    # Notepad lies partly under the centred modern window: press where it shows, right of it.
+    nx, ny, nw, nh = origin_and_size(notepad[1])
+    mx, _, mw, _ = origin_and_size(app.window[1])
+    press = (max(mx + mw + 60, nx + 60) - nx, 250)
+    for count in range(1, presses + 1):
+        click(nx + press[0], ny + press[1])
+        check(wait_until(lambda: len(new_shots(captures, before)) >= count, 15),
+              what + ": shot %d about 1 s after a press in notepad" % count)
+    shots = new_shots(captures, before)
+    check(press_colour(app.window, MODERN_RED, green[1]) is not None and
+          app.wait_for_line("[INFO] Desktop mode stopped after ", 15), what + ": Stop Desktop Mode")
+    app.session_shots = shots
+    return shots or None
+
+
+def open_review(app, cards, what):
+    """Preview & Edit from the modern window; gives the review screen's window once it shows
+    `cards` cards, or None."""
+    check(press_colour(app.window, MODERN_GREEN, app.buttons_row - 5) is not None, what + ": Preview & Edit pressed")
+    review = wait_for_window(REVIEW_TITLE, 60)
+    check(review is not None, what + ": the review screen opens")
+    if not review:
+        return None
+    check(app.wait_for_line("[PREVIEW] Screenshots after time filter: %d" % cards, 20),
+          what + ": the review screen shows the %d shots of the session" % cards)
+    wait_until(lambda: False, 2.0)  # the thumbnails, decoded on other threads
+    return review
+
+
+def type_description(review, text, what):
+    """The first card's description, right of its picture: everything in it replaced by `text`,
+    pasted as a user pastes it (xdotool's typing of letters outside the keyboard map does not
+    reach Wine's programs)."""
+    check(press_colour(review, DESCRIPTION_BOX, 110, 40, 40, half="right") is not None,
+          what + ": the description box clicked")
+    # xclip serves the selection from the background until something else takes it.
+    subprocess.run(["xclip", "-selection", "clipboard", "-in"], input=text.encode("utf-8"), check=True)
+    xdotool("key", "ctrl+a", "ctrl+v")
+
+
+def _modern_session_steps(app, notepad, screens):
+    wait_until(lambda: False, 1.0)  # the first drawing
+    shown_picture(app.window[0]).save(os.path.join(screens, "wine-modern-main.png"))
+    shots = record_in_modern(app, notepad, 2, "modern session")
+    if not shots:
+        return
+    review = open_review(app, len(shots), "modern session")
+    if not review:
+        return
+    shown_picture(review[0]).save(os.path.join(screens, "wine-modern-review.png"))
+    type_description(review, DESCRIPTION, "modern session")
+    first = os.path.join(app.captures, shots[0])
+    original = Image.open(first)
+    original.load()
+    check(press_colour(review, MODERN_BLUE, 110, half="left") is not None, "modern session: Edit Image pressed")
+    editor = wait_for_window("Edit Screenshot - " + shots[0], 30)
+    check(editor is not None, "modern session: the editor opens on %s" % shots[0])
+    if editor:
+        _draw_rectangle(app, editor, first, original, screens)
+    # With the description saved and the picture edited, the animation of the session...
+    check(press_colour(review, MODERN_PURPLE, -150) is not None, "modern session: Export as Animation pressed")
+    check(return_in("Choose Export Format"), "modern session: GIF chosen (the default)")
+    check(return_in("GIF Export Settings"), "modern session: two seconds a shot (the default)")
+    check(return_in("Save Animation As GIF"), "modern session: saved where the dialog suggests")
+    check(return_in("GIF Export Successful", 60), "modern session: the GIF export says it succeeded")
+    # ... and the Word report with descriptions, which closes the review screen.
+    check(press_colour(review, MODERN_RED, -150) is not None, "modern session: Export All pressed")
+    check(wait_until(lambda: REVIEW_TITLE not in x_windows(), 30), "modern session: the review screen closes")
+    check(return_in("Export Successful", 60), "modern session: the Word report export says it succeeded")
+
+
+def _draw_rectangle(app, editor, path, original, screens):
+    """The rectangle tool (key R), one drag over the picture, Save Changes; the saved file has
+    new pixels only around the dragged rectangle."""
+    wait_until(lambda: focused_window() == int(editor[0], 16), 10)
+    wait_until(lambda: False, 1.0)
+    ex, ey, ew, eh = origin_and_size(editor[1])
+    xdotool("key", "r")
+    # The picture shows at natural size from the canvas's top left corner, under the two rows of tools.
+    start = (ex + 150, ey + 200)
+    end = (ex + 350, ey + 330)
+    xdotool("mousemove", *start, "mousedown", 1)
+    for step in range(1, 11):
+        xdotool("mousemove", start[0] + (end[0] - start[0]) * step // 10, start[1] + (end[1] - start[1]) * step // 10)
+    xdotool("mouseup", 1)
+    wait_until(lambda: False, 0.5)
+    shown_picture(editor[0]).save(os.path.join(screens, "wine-modern-editor.png"))
+    check(press_colour(editor, MODERN_GREEN, -70) is not None, "modern session: Save Changes pressed")
+    check(return_in("Success"), "modern session: the editor says the annotations are saved")
+    check(wait_until(lambda: not any(t.startswith("Edit Screenshot - ") for t in x_windows()), 20),
+          "modern session: the editor closes after saving")
+    edited = Image.open(path)
+    edited.load()
+    box = changed_box(original, edited)
+    width, height = end[0] - start[0], end[1] - start[1]
+    check(box is not None and abs((box[2] - box[0]) - width) <= 12 and abs((box[3] - box[1]) - height) <= 12,
+          "modern session: the saved shot has a %dx%d rectangle (changed pixels %s)" % (width, height, box))
+    app.rectangle = box
+
+
+def _modern_session_read_back(app):
+    captures = getattr(app, "captures", None)
+    shots = getattr(app, "session_shots", [])
+    if not captures or not shots:
+        return
+    names = os.listdir(captures)
+    gifs = [n for n in names if n.startswith("Clickory_Animation_") and n.endswith(".gif")]
+    check(len(gifs) == 1, "modern session: the animation written into the capture folder (%s)" % gifs)
+    if gifs:
+        with Image.open(os.path.join(captures, gifs[0])) as gif:
+            frames = gif.n_frames
+            gif.seek(0)
+            first_frame = gif.convert("RGB")
+        check(frames == len(shots), "modern session: Pillow reads %d frames for %d shots" % (frames, len(shots)))
+        box = getattr(app, "rectangle", None)
+        if box:
+            with Image.open(os.path.join(captures, shots[0])) as shot:
+                scale = first_frame.size[0] / shot.size[0]
+            # the middle of the rectangle's top edge, in the frame's pixels
+            x, y = int((box[0] + box[2]) / 2 * scale), int((box[1] + 2) * scale)
+            edge = [first_frame.getpixel((x, y + dy)) for dy in range(-2, 3)]
+            check(any(r > 180 and g < 90 and b < 90 for r, g, b in edge),
+                  "modern session: the GIF's first frame shows the drawn rectangle (%s at %d,%d)" % (edge, x, y))
+    reports = sorted(n for n in names if n.endswith(".docx"))
+    check(len(reports) == 1, "modern session: the Word report written into the capture folder (%s)" % reports)
+    if reports:
+        document = docx.Document(os.path.join(captures, reports[0]))
+        texts = [p.text for p in document.paragraphs]
+        check(any(DESCRIPTION in t for t in texts), "modern session: python-docx finds the typed description")
+        check(len(document.inline_shapes) == len(shots), "modern session: %d pictures for %d shots" % (
+            len(document.inline_shapes), len(shots)))
+        box = getattr(app, "rectangle", None)
+        if box and document.inline_shapes:
+            blip = document.inline_shapes[0]._inline.graphic.graphicData.pic.blipFill.blip.embed
+            import io
+            picture = Image.open(io.BytesIO(document.part.related_parts[blip].blob)).convert("RGB")
+            with Image.open(os.path.join(captures, shots[0])) as edited:
+                same = picture.size == edited.size and changed_box(picture, edited) is None
+            check(same, "modern session: the report's first picture is the edited shot, rectangle and all")
+    sidecar = os.path.join(captures, shots[0][:-4] + ".json")
+    data = json.load(open(sidecar, encoding="utf-8")) if os.path.exists(sidecar) else {}
+    check(data.get("extracted_text") == DESCRIPTION and data.get("edited") is True,
+          "modern session: after closing, the description is in %s (%s)" % (os.path.basename(sidecar), data))
+
+
+def png_header_only(width, height):
+    """A PNG that declares width x height and holds no pixels."""
+    import zlib
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    chunk = b"IHDR" + ihdr
+    return b"\x89PNG\r\n\x1a\n" + struct.pack(">I", len(ihdr)) + chunk + struct.pack(">I", zlib.crc32(chunk))
+
+
+KEPT_DESCRIPTION = "Kept in the card although its sidecar cannot be written"
+
+
+def modern_bad_input(program, screens, work):
+    """The review screen of the installed program on what a session's folder can hold beside good
+    shots: an empty file, a corrupt and a truncated PNG, one that declares 60000 x 60000 pixels,
+    a sidecar that cannot be written (a folder in its place) and a shot that vanishes before the
+    report. No crash; the Word report has the good shot, the typed description, and a line for
+    each picture it could not take."""
+    app = modern_run(program, work, "modern bad input",
+                     lambda app, notepad: _bad_input_steps(app, notepad, screens) or _folder_through_a_file(app, work))
+    report = getattr(app, "bad_input_report", None) if app else None
+    if not report:
+        return
+    document = docx.Document(report)
+    texts = [p.text for p in document.paragraphs]
+    check(len(document.inline_shapes) == 1, "modern bad input: the report has the one good picture (%d)"
+          % len(document.inline_shapes))
+    check(any(KEPT_DESCRIPTION in t for t in texts), "modern bad input: the description that could not be saved "
+          "reaches the report")
+    errors = [t for t in texts if t.startswith("[Error loading image: ")]
+    missing = [t for t in texts if t.startswith("[Image not found: ")]
+    check(len(errors) == 3 and len(missing) == 1, "modern bad input: a line for each broken picture (%s) and "
+          "for the vanished one (%s)" % (errors, missing))
+
+
+def _folder_through_a_file(app, work):
+    """A capture folder whose path runs through a file: Start Desktop Mode says so in a box and
+    on the console, and no chooser opens."""
+    if not getattr(app, "buttons_row", None):
+        return
+    blocker = os.path.join(work, "not-a-folder.txt")
+    with open(blocker, "w") as f:
+        f.write("a file where the capture folder's parent should be")
+    check(press_colour(app.window, DESCRIPTION_BOX, 150, 40, 20) is not None,
+          "modern bad input: the Capture Directory field clicked")
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", 20, windows_path(os.path.join(blocker, "captures")))
+    check(press_colour(app.window, MODERN_RED, app.buttons_row) is not None,
+          "modern bad input: Start Desktop Mode pressed with a folder inside a file")
+    told = app.wait_for_line("[ERROR] Cannot start desktop mode: the capture folder", 15)
+    check(told and return_in("Cannot Start"), "modern bad input: a folder inside a file is refused in a box and "
+          "on the console (%r)" % app.console().strip()[-200:])
+    check("Select Target Window" not in x_windows(), "modern bad input: and no chooser opens")
+
+
+def _bad_input_steps(app, notepad, screens):
+    shots = record_in_modern(app, notepad, 1, "modern bad input")
+    if not shots:
+        return
+    captures = app.captures
+    good = os.path.join(captures, shots[0])
+    stamp = time.strftime("%Y%m%d_%H%M%S")
+    with open(good, "rb") as f:
+        whole = f.read()
+    broken = {"empty": b"", "corrupt": b"\x89PNG\r\n\x1a\n garbage that is no chunk at all",
+              "huge": png_header_only(60000, 60000), "cut": whole[:len(whole) // 2]}
+    paths = {}
+    for i, (name, data) in enumerate(broken.items(), 1):
+        paths[name] = os.path.join(captures, "screenshot_%s_%06d.png" % (stamp, 900000 + i))
+        with open(paths[name], "wb") as f:
+            f.write(data)
+    sidecar = good[:-4] + ".json"
+    if os.path.exists(sidecar):
+        os.remove(sidecar)
+    os.makedirs(sidecar)  # a sidecar that cannot be written
+    try:
+        review = open_review(app, 1 + len(broken), "modern bad input")
+        if not review:
+            return
+        shown_picture(review[0]).save(os.path.join(screens, "wine-modern-review-broken.png"))
+        # The cards of the broken pictures, further down: the wheel over the cards.
+        rx, ry, rw, rh = origin_and_size(review[1])
+        xdotool("mousemove", rx + rw // 2, ry + rh // 2, "click", "--repeat", 12, 5)
+        wait_until(lambda: False, 1.0)
+        shown_picture(review[0]).save(os.path.join(screens, "wine-modern-review-broken-cards.png"))
+        xdotool("click", "--repeat", 30, 4)
+        check(app.process.poll() is None, "modern bad input: the review screen shows them all, no crash")
+        type_description(review, KEPT_DESCRIPTION, "modern bad input")
+        os.remove(paths["cut"])  # vanishes before the report
+        before = set(os.listdir(captures))
+        check(press_colour(review, MODERN_RED, -150) is not None, "modern bad input: Export All pressed")
+        check(app.wait_for_line("[PREVIEW ERROR] Could not save the description of " + shots[0], 20),
+              "modern bad input: the description that cannot be saved is told on the console")
+        check(return_in("Export Successful", 60), "modern bad input: the Word report export says it succeeded")
+        reports = [n for n in set(os.listdir(captures)) - before if n.endswith(".docx")]
+        check(len(reports) == 1, "modern bad input: the Word report written (%s)" % reports)
+        if reports:
+            app.bad_input_report = os.path.join(captures, reports[0])
+    finally:
+        os.rmdir(sidecar)
+        for path in paths.values():
+            if os.path.exists(path):
+                os.remove(path)
+
+
+def large_buttons_labelled(image):
+    """The four large action buttons side by side in the window, each with a white label: a font
+    that gives wrong metrics draws them wider than the window, their labels out of sight."""
+    green = first_pixel(image, MODERN_GREEN, 150, None, 40)
+    check(green is not None, "modern window: the large action buttons are drawn")
+    if not green:
+        return
+    row = image.crop((0, green[1], image.size[0], green[1] + 40))
+    spans = {}
+    for name, colour in (("two start", MODERN_RED), ("preview", MODERN_GREEN), ("export", MODERN_BLUE)):
+        xs = [x for x in range(row.size[0]) if row.getpixel((x, 20)) == colour]
+        spans[name] = (min(xs), max(xs)) if xs else None
+    fits = all(spans.values()) and spans["two start"][1] < spans["preview"][0] < spans["export"][0] \
+        and spans["export"][1] < image.size[0] - 20
+    check(fits, "modern window: the buttons fit the window side by side (%s in %d pixels)" % (spans, image.size[0]))
+    for name, span in spans.items():
+        if not span:
+            continue
+        label = row.crop((span[0], 5, span[1] + 1, 35))
+        white = sum(1 for p in label.getdata() if min(p) > 200)
+        check(white > 40, "modern window: the %s button(s) show their label (%d white pixels)" % (name, white))
 
 
 def choose_classic(installer, folder):
@@ -710,6 +1113,8 @@ def install_run_uninstall(installer, screens, work):
         check(subsystems == [2, 3], "installer: clickory.exe a GUI program, clickory.com its console twin (%s)" % subsystems)
     if os.path.exists(os.path.join(folder, "clickory_modern.dll")):
         modern_window(folder, screens, work)
+        modern_session(os.path.join(folder, "clickory.exe"), screens, work)
+        modern_bad_input(os.path.join(folder, "clickory.exe"), screens, work)
         choose_classic(installer, folder)
     start_menu_window(menu, work)
     classic_window(os.path.join(folder, "clickory.exe"), screens, work)
