@@ -47,6 +47,7 @@ export USER="Jürgen 日本"
 start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
 LINUX_PROGRAM="${CLICKORY_LINUX_PROGRAM:-$SOURCE_DIR/build/src/clickory}"
 INSTALLER="$(ls "$BUILD_DIR"/Clickory-*-setup.exe 2>/dev/null | head -n 1)"
+mkdir -p "$BUILD_DIR/screens"
 /usr/bin/python3 "$SOURCE_DIR/tests/windows/program_check.py" --program "$PROGRAM" \
   --linux-program "$LINUX_PROGRAM" --screens "$BUILD_DIR/screens" ${INSTALLER:+--installer "$INSTALLER"} || status=1
 echo "windows-tests: the program's checks took $((SECONDS - started)) s"
