@@ -24,7 +24,6 @@ echo "windows-tests: private display $DISPLAY, Wine prefix ready after $((SECOND
 # front end's suites take Qt from its own prefix, beside which Qt finds its plugins (the
 # offscreen platform among them) and Qt Test.
 export WINEPATH="$(windows_path "$(dirname "$PROGRAM")")"
-PROGRAM_WINEPATH="$WINEPATH"
 QT_PREFIX="$(sed -n 's/^CLICKORY_WINDOWS_QT_PREFIX:PATH=//p' "$BUILD_DIR/CMakeCache.txt")"
 if [ -n "$QT_PREFIX" ]; then
   WINEPATH="$(windows_path "$QT_PREFIX/bin");$WINEPATH"
@@ -34,8 +33,9 @@ status=0
 started=$SECONDS
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 || status=1
 echo "windows-tests: the suites took $((SECONDS - started)) s"
-# The program finds only what its folder has: a Qt DLL taken out of it must stay missing.
-export WINEPATH="$PROGRAM_WINEPATH"
+# The program finds only what its own folder has: a Qt DLL taken out of the installed one
+# must stay missing rather than come from the build's folder.
+unset WINEPATH
 
 started=$SECONDS
 # The program itself runs in a fresh session for a user whose name has accents and CJK in it
