@@ -2,7 +2,7 @@
 # Builds the Windows program (scripts/build-windows.sh) and, under Wine on a private X
 # server, runs every suite of the Windows build and then the program itself: its
 # command-line exports side by side with the Linux program's, read back by the same
-# independent readers, and its classic window.
+# independent readers, and its windows, modern and classic.
 # Usage: scripts/windows-tests.sh [build-dir]   (default ./build-windows)
 # Environment: CLICKORY_LINUX_PROGRAM  the Linux build's clickory (default build/src/clickory)
 set -uo pipefail

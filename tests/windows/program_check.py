@@ -4,7 +4,9 @@
 The same command-line exports run on the same captures (in a folder named with accents and
 CJK): the exit status must match, failures must be told on standard error, and what each
 program writes is read back by python-docx, Pillow and ffprobe and must agree. Then the
-classic window opens from the Windows program, is photographed and closed with exit code 0.
+installer's program is driven as a user drives it, in its modern window (the default: a
+recording, the review screen, the editor, the GIF and the Word report, broken pictures) and
+in its classic one; every window is photographed and closes with exit code 0.
 
 Run by scripts/windows-tests.sh inside a Wine session (DISPLAY and WINEPREFIX set).
 """
@@ -800,6 +802,11 @@ def record_in_modern(app, notepad, presses, what):
     check(press_colour(app.window, MODERN_RED, green[1]) is not None, what + ": Start Desktop Mode pressed")
     chooser = wait_for_window("Select Target Window", 30)
     check(chooser is not None and pick_notepad(app, chooser, "keyboard"), what + ": notepad chosen")
+
+    def recording_line():
+        return first_pixel(shown_picture(app.window[0]), RECORDING_LINE, green[1] + 40, None, 40)
+
+    check(wait_until(recording_line, 15), what + ": the recording line is shown below the buttons")
     xdotool("type", "--delay", 40, "secret")
     app.wait_for_line("[HOOK] Key press: *", 15)
     # Notepad lies partly under the centred modern window: press where it shows, right of it.
@@ -813,6 +820,7 @@ def record_in_modern(app, notepad, presses, what):
     shots = new_shots(captures, before)
     check(press_colour(app.window, MODERN_RED, green[1]) is not None and
           app.wait_for_line("[INFO] Desktop mode stopped after ", 15), what + ": Stop Desktop Mode")
+    check(wait_until(lambda: recording_line() is None, 15), what + ": the recording line is gone after the stop")
     app.session_shots = shots
     return shots or None
 
