@@ -20,13 +20,22 @@ source "$SOURCE_DIR/scripts/wine-session.sh"
 started=$SECONDS
 start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
 echo "windows-tests: private display $DISPLAY, Wine prefix ready after $((SECONDS - started)) s"
-# The suites find Tcl/Tk's DLLs where the program has them.
+# The suites find Tcl/Tk's DLLs and the C++ runtime where the program has them. The modern
+# front end's suites take Qt from its own prefix, beside which Qt finds its plugins (the
+# offscreen platform among them) and Qt Test.
 export WINEPATH="$(windows_path "$(dirname "$PROGRAM")")"
+QT_PREFIX="$(sed -n 's/^CLICKORY_WINDOWS_QT_PREFIX:PATH=//p' "$BUILD_DIR/CMakeCache.txt")"
+if [ -n "$QT_PREFIX" ]; then
+  WINEPATH="$(windows_path "$QT_PREFIX/bin");$WINEPATH"
+fi
 
 status=0
 started=$SECONDS
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 || status=1
 echo "windows-tests: the suites took $((SECONDS - started)) s"
+# The program finds only what its own folder has: a Qt DLL taken out of the installed one
+# must stay missing rather than come from the build's folder.
+unset WINEPATH
 
 started=$SECONDS
 # The program itself runs in a fresh session for a user whose name has accents and CJK in it
@@ -41,6 +50,7 @@ export USER="Jürgen 日本"
 start_wine_session "$(mktemp -d "${TMPDIR:-/tmp}/clickory-windows.XXXXXX")" 1920x1080 || exit 1
 LINUX_PROGRAM="${CLICKORY_LINUX_PROGRAM:-$SOURCE_DIR/build/src/clickory}"
 INSTALLER="$(ls "$BUILD_DIR"/Clickory-*-setup.exe 2>/dev/null | head -n 1)"
+mkdir -p "$BUILD_DIR/screens"
 /usr/bin/python3 "$SOURCE_DIR/tests/windows/program_check.py" --program "$PROGRAM" \
   --linux-program "$LINUX_PROGRAM" --screens "$BUILD_DIR/screens" ${INSTALLER:+--installer "$INSTALLER"} || status=1
 echo "windows-tests: the program's checks took $((SECONDS - started)) s"

@@ -53,6 +53,9 @@ start_wine_session() {
   # With no window manager, Wine would wait 2 s for one at every hidden or closed window;
   # its unmanaged mode places windows itself.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # A program that crashes ends with winedbg's backtrace on standard error, rather than a
+  # crash dialog that nobody closes and that holds the run until its time-out.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 }
 
 # The Windows name of a Linux path (drive Z: is the Linux root).

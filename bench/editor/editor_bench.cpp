@@ -10,7 +10,8 @@
 //   zoom:     one zoom step with 200 shapes, repainted  vs  QPainter drawing the scaled picture
 //                                                           and the shapes once
 //   pixelate: a 1920 x 1080 area                        vs  a plain block-mean loop over it
-// Run by hand: build-dir/bench/editor/editor_bench [rounds]
+// Run by hand: build-dir/bench/editor/editor_bench [rounds]; the Windows build under Wine
+// on the Wine session's display (scripts/windows-bench.sh).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -34,7 +35,9 @@
 #include "modern/gui/qt_image_editor_redact.h"
 #include "modern/gui/qt_image_editor_zoom.h"
 #include "support/temp_dir.h"
+#ifndef _WIN32
 #include "support/xvfb_session.h"
+#endif
 
 namespace {
 
@@ -430,8 +433,10 @@ void bench_pixelate(const QString& path, int rounds) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+#ifndef _WIN32
   clickory::testing::PrivateDesktop desktop;
   desktop.start(1920, 1080);
+#endif
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
   clickory::testing::TempDir dir;

@@ -1,13 +1,20 @@
 // Opening the preview-and-edit screen over 300 screenshots of 1920x1080, side by side in one
-// run with the floor: decoding the same files into 400-pixel-wide thumbnails with libvips on
-// every core. Each run happens in a fresh child process (no warm caches but the OS's file
-// cache, which both sides share). Prints medians, the ratios, the memory the screen holds
-// and the time of each scroll step through all cards. The first screenful (the window shown
-// with the cards in view, their thumbnails in) is set beside the floor of decoding just
-// those files, and the memory held beside what the floor holds. The cores are those the
-// process may use: compare `taskset -c 0,1 preview_bench` with a run on every core.
-// Run: build-dir/bench/preview/preview_bench [work-dir]
-// CLICKORY_BENCH_RUNS sets the runs (5), CLICKORY_BENCH_SHOTS the screenshots (300).
+// run with the floor: decoding the same files into 400-pixel-wide thumbnails with the reader
+// the screen uses (libvips; on Windows the picture codec) on every core. Each run happens in a
+// fresh child process (no warm caches but the OS's file cache, which both sides share). Prints
+// medians, the ratios, the memory the screen holds and the time of each scroll step through all
+// cards. The first screenful (the window shown with the cards in view, their thumbnails in) is set
+// beside the floor of decoding just those files, and the memory held beside what the floor holds.
+// The cores are those the process may use: compare `taskset -c 0,1 preview_bench` with a run on
+// every core. Run: build-dir/bench/preview/preview_bench [work-dir] CLICKORY_BENCH_RUNS sets the
+// runs (5), CLICKORY_BENCH_SHOTS the screenshots (300). The Windows build (under Wine,
+// scripts/windows-bench.sh) starts itself for each run and measures no memory.
+#ifdef _WIN32
+#include <QProcess>
+#include <QStringList>
+
+#include "imaging/picture_codec.h"
+#else
 // clang-format off
 #include "imaging/vips_image.h"  // GLib before Qt
 // clang-format on
@@ -16,7 +23,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,13 +41,8 @@
 #include <thread>
 #include <vector>
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-
 #include "common/console.h"
+#include "common/utf8_path.h"
 #include "modern/gui/qt_preview_edit.h"
 
 namespace fs = std::filesystem;
@@ -62,11 +70,22 @@ double now_s() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+#ifdef _WIN32
+double rss_mb() { return 0; }
+double peak_mb() { return 0; }
+int usable_cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+#else
 double rss_mb() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1048576.0);
+}
+
+double peak_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
 }
 
 // The cores this process may run on (taskset narrows them), not those the machine has.
@@ -77,6 +96,7 @@ int usable_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
   return std::max(1, CPU_COUNT(&set));
 }
+#endif
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -87,7 +107,7 @@ double median(std::vector<double> v) {
 void write_shots(const fs::path& dir) {
   fs::create_directories(dir);
   if (fs::exists(dir / "complete")) return;
-  std::printf("writing %d screenshots into %s ...\n", SHOTS, dir.c_str());
+  std::printf("writing %d screenshots into %s ...\n", SHOTS, utf8_of(dir).c_str());
   std::mt19937 random(7);
   for (int i = 0; i < SHOTS; ++i) {
     QImage image(1920, 1080, QImage::Format_RGB32);
@@ -113,6 +133,32 @@ void write_shots(const fs::path& dir) {
   std::ofstream(dir / "complete") << "ok";
 }
 
+#ifdef _WIN32
+// The program started again for one run (`--run floor|ours DIR FIRST`), which prints its Sample.
+Sample in_child(const QStringList& run) {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), QStringList{"--run"} + run);
+  Sample s;
+  if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+    std::fprintf(stderr, "child failed\n");
+    return s;
+  }
+  const QString out = QString::fromUtf8(child.readAllStandardOutput());
+  const QStringList f = out.mid(out.lastIndexOf("sample ")).simplified().split(' ');
+  if (f.size() != 7 || f[0] != "sample") {
+    std::fprintf(stderr, "child said nothing usable\n");
+    return s;
+  }
+  s = {f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toInt(), 0, 0, 0,
+       f[5].toDouble(), f[6].toDouble()};
+  return s;
+}
+
+void print_sample(const Sample& s) {
+  std::printf("sample %.6f %.6f %.6f %d %.6f %.6f\n", s.seconds, s.first_shown, s.first_screenful,
+              s.in_view, s.scroll_median_ms, s.scroll_max_ms);
+}
+#else
 // Runs `work` in a child, which sends back one Sample through a pipe.
 Sample in_child(const std::function<Sample()>& work) {
   int fds[2];
@@ -133,6 +179,7 @@ Sample in_child(const std::function<Sample()>& work) {
   wait4(pid, &status, 0, &usage);
   return s;
 }
+#endif
 
 std::vector<fs::path> shot_files(const fs::path& dir) {
   std::vector<fs::path> files;
@@ -144,7 +191,9 @@ std::vector<fs::path> shot_files(const fs::path& dir) {
 // libvips thumbnails of the files on every core; with `first` > 0 only the first ones in
 // name order (the screen's order here, as the files were written in that order).
 Sample floor_run(const fs::path& dir, int first = 0) {
+#ifndef _WIN32
   imaging::ensure_vips();
+#endif
   double rss_before = rss_mb();
   double start = now_s();
   std::vector<fs::path> files = shot_files(dir);
@@ -157,21 +206,29 @@ Sample floor_run(const fs::path& dir, int first = 0) {
   for (int t = 0; t < usable_cores(); ++t)
     threads.emplace_back([&] {
       for (size_t i; (i = next++) < files.size();) {
+#ifdef _WIN32
+        // What the screen's thumbnail reader does: decode, then scale to 400 wide.
+        try {
+          RgbImage picture = imaging::read_rgb(files[i]);
+          const int height = std::max(1, picture.height * 400 / std::max(1, picture.width));
+          imaging::resize_rgb(picture, 400, height);
+        } catch (const imaging::ImageError&) {
+        }
+#else
         VipsImage* out = nullptr;
         if (vips_thumbnail(files[i].c_str(), &out, 400, "height", VIPS_MAX_COORD, nullptr) != 0)
           continue;
         size_t size = 0;
         g_free(vips_image_write_to_memory(out, &size));
         g_object_unref(out);
+#endif
       }
     });
   for (auto& t : threads) t.join();
   Sample s;
   s.seconds = now_s() - start;
   s.rss_mb = rss_mb() - rss_before;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  s.peak_mb = usage.ru_maxrss / 1024.0 - rss_before;
+  s.peak_mb = peak_mb() - rss_before;
   return s;
 }
 
@@ -198,7 +255,7 @@ Sample our_run(const fs::path& dir) {
   double rss_before = rss_mb();
   Sample s;
   double start = now_s();
-  QtPreviewEditScreen screen(dir.string(), WallTime{});
+  QtPreviewEditScreen screen(utf8_of(dir), WallTime{});
   s.widgets_mb = rss_mb() - rss_before;
   screen.show();
   QCoreApplication::processEvents();
@@ -229,39 +286,84 @@ Sample our_run(const fs::path& dir) {
   s.seconds = now_s() - start;
   s.rss_mb = rss_mb() - rss_before;
   scroll_through(screen, s);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  s.peak_mb = usage.ru_maxrss / 1024.0 - rss_before;
+  s.peak_mb = peak_mb() - rss_before;
   return s;
 }
+
+void write_shots_with_qt(const fs::path& dir) {
+  static int argc = 1;
+  static char name[] = "preview_bench";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  write_shots(dir);
+}
+
+// Each run in a fresh process, the same on both sides.
+#ifdef _WIN32
+QString arg(const fs::path& dir) { return QString::fromStdString(utf8_of(dir)); }
+void write_shots_in_child(const fs::path& dir) { in_child({"write", arg(dir), "0"}); }
+Sample floor_in_child(const fs::path& dir, int first = 0) {
+  return in_child({"floor", arg(dir), QString::number(first)});
+}
+Sample ours_in_child(const fs::path& dir) { return in_child({"ours", arg(dir), "0"}); }
+
+// A run started by in_child: `--run floor|ours|write DIR FIRST`.
+int child_run(char** argv) {
+  const std::string mode = argv[2];
+  const fs::path dir = path_from_utf8(argv[3]);
+  Sample s;
+  if (mode == "write")
+    write_shots_with_qt(dir);
+  else if (mode == "floor")
+    s = floor_run(dir, std::atoi(argv[4]));
+  else
+    s = our_run(dir);
+  print_sample(s);
+  return 0;
+}
+#else
+void write_shots_in_child(const fs::path& dir) {
+  in_child([&] {
+    write_shots_with_qt(dir);
+    return Sample{};
+  });
+}
+Sample floor_in_child(const fs::path& dir, int first = 0) {
+  return in_child([&] { return floor_run(dir, first); });
+}
+Sample ours_in_child(const fs::path& dir) {
+  return in_child([&] { return our_run(dir); });
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (const char* runs = getenv("CLICKORY_BENCH_RUNS")) RUNS = std::max(1, atoi(runs));
   if (const char* shots = getenv("CLICKORY_BENCH_SHOTS")) SHOTS = std::max(1, atoi(shots));
+#ifdef _WIN32
+  if (argc == 5 && std::string(argv[1]) == "--run") return child_run(argv);
+  // Only for the program's own path, which the runs are started from.
+  int driver_argc = 1;
+  QCoreApplication driver(driver_argc, argv);
+#endif
   fs::path dir =
-      argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "clickory-preview-bench";
+      argc > 1 ? path_from_utf8(argv[1]) : fs::temp_directory_path() / "clickory-preview-bench";
   // Qt is started only inside children, so every run begins with a fresh process.
-  in_child([&] {
-    int qt_argc = 1;
-    QApplication app(qt_argc, argv);
-    write_shots(dir / ("captures-" + std::to_string(SHOTS)));
-    return Sample{};
-  });
   const fs::path captures = dir / ("captures-" + std::to_string(SHOTS));
+  write_shots_in_child(captures);
   std::vector<double> floor, floor_rss, floor_peak, ours, shown, screenful, screenful_floor, rss,
       peak, widgets, scroll_median, scroll_max;
   int in_view = 0;
   for (int run = 0; run < RUNS; ++run) {
-    Sample bare = in_child([&] { return floor_run(captures); });
+    Sample bare = floor_in_child(captures);
     floor.push_back(bare.seconds);
     floor_rss.push_back(bare.rss_mb);
     floor_peak.push_back(bare.peak_mb);
-    Sample s = in_child([&] { return our_run(captures); });
+    Sample s = ours_in_child(captures);
     in_view = s.in_view;
-    screenful_floor.push_back(in_child([&] { return floor_run(captures, s.in_view); }).seconds);
+    screenful_floor.push_back(floor_in_child(captures, s.in_view).seconds);
     ours.push_back(s.seconds);
     shown.push_back(s.first_shown);
     screenful.push_back(s.first_screenful);
@@ -275,7 +377,11 @@ int main(int argc, char** argv) {
   std::printf(
       "preview screen over %d screenshots of 1920x1080, %d cores (of %u), median of %d runs\n",
       SHOTS, usable_cores(), std::thread::hardware_concurrency(), RUNS);
+#ifdef _WIN32
+  std::printf("  floor (picture codec thumbnails, every core) %7.3f s\n", f);
+#else
   std::printf("  floor (libvips thumbnails, every core)   %7.3f s\n", f);
+#endif
   double sf = median(screenful_floor), so = median(screenful);
   std::printf("  floor: the %d thumbnails of a screenful    %7.3f s\n", in_view, sf);
   std::printf("  ours: window shown with its first cards  %7.3f s\n", median(shown));
@@ -284,6 +390,7 @@ int main(int argc, char** argv) {
       so, so / sf);
   std::printf("  ours: every card with its thumbnail      %7.3f s   ratio %.2f (limit 1.30)\n", o,
               o / f);
+#ifndef _WIN32
   std::printf(
       "  memory while open: resident +%.1f MB (%.3f MB a shot), peak +%.1f MB (limit 150 MB at "
       "300, "
@@ -295,6 +402,7 @@ int main(int argc, char** argv) {
       "resident %.2f, peak %.2f\n",
       median(floor_rss), median(floor_peak), median(rss) / median(floor_rss),
       median(peak) / median(floor_peak));
+#endif
   std::printf("  scrolling, half a page per step: median %.2f ms, worst %.2f ms\n",
               median(scroll_median), median(scroll_max));
   return 0;

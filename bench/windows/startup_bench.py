@@ -5,6 +5,10 @@ from the start of `wine` to the moment its window is mapped on the X display, th
 Prints the medians and their ratio. Then desktop mode follows Wine's notepad, and the time
 from each press to its PNG is printed beside the 1.0 s the program waits before a shot.
 
+With --modern (a clickory.exe whose ui_config.json chooses "qt") and --qt-floor (the floor
+program of bench/startup built with the same Qt), the modern window is timed the same way
+against a Qt window with one label; starts that end without a window are counted apart.
+
 Run by scripts/windows-startup-bench.sh inside a Wine session (DISPLAY and WINEPREFIX set).
 """
 import argparse
@@ -23,6 +27,19 @@ def mapped(title):
     return '"%s"' % title in out
 
 
+def close(process, image_name):
+    subprocess.run(["wine", "taskkill", "/im", image_name], capture_output=True)
+    try:
+        process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        subprocess.run(["wine", "taskkill", "/f", "/im", image_name], capture_output=True)
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def time_to_window(command, title, image_name):
     started = time.monotonic()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -31,20 +48,53 @@ def time_to_window(command, title, image_name):
             raise RuntimeError("%s showed no window '%s'" % (command[1], title))
         time.sleep(0.01)  # polling is the measurement's resolution
     elapsed = time.monotonic() - started
-    subprocess.run(["wine", "taskkill", "/im", image_name], capture_output=True)
-    try:
-        process.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
+    close(process, image_name)
     return elapsed
+
+
+def modern_against_qt_floor(program, floor):
+    title = "Clickory - Every Step on Record"
+    floor_command = ["wine", floor, "--text"]
+    floor_title = "Clickory bench text Qt"
+    floor_image = os.path.basename(floor)
+    modern, bare, lost = [], [], 0
+
+    def one_modern():
+        nonlocal lost
+        try:
+            modern.append(time_to_window(["wine", program], title, "clickory.exe"))
+        except RuntimeError:
+            lost += 1
+
+    # One unmeasured start of each, for the page cache.
+    time_to_window(floor_command, floor_title, floor_image)
+    one_modern()
+    modern.clear()
+    for _ in range(RUNS):
+        one_modern()
+        bare.append(time_to_window(floor_command, floor_title, floor_image))
+    if not modern:
+        print("modern window: no start of %d showed its window" % RUNS)
+        return 1
+    m, f = statistics.median(modern), statistics.median(bare)
+    print("modern window to the mapped window, median of %d: clickory.exe %.0f ms, a Qt window with "
+          "one label %.0f ms, ratio %.2fx (goal: within 2.2x)%s"
+          % (len(modern), m * 1000, f * 1000, m / f,
+             "; %d start(s) ended without a window" % lost if lost else ""))
+    return 0
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True, help="clickory.exe")
-    parser.add_argument("--wish", required=True, help="wish86.exe of the same Tcl/Tk build")
+    parser.add_argument("--program", help="clickory.exe")
+    parser.add_argument("--wish", help="wish86.exe of the same Tcl/Tk build")
+    parser.add_argument("--modern", help="clickory.exe of a folder whose ui_config.json chooses qt")
+    parser.add_argument("--qt-floor", help="startup_qt_floor.exe built with the same Qt")
     args = parser.parse_args()
+    if args.modern and args.qt_floor:
+        return modern_against_qt_floor(args.modern, args.qt_floor)
+    if not args.program or not args.wish:
+        parser.error("--program and --wish, or --modern and --qt-floor")
     script = os.path.join(tempfile.mkdtemp(prefix="clickory-startup-"), "empty.tcl")
     with open(script, "w") as f:
         f.write('wm title . "Empty Tk window"\nwm geometry . 950x750\n')

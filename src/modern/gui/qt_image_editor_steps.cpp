@@ -15,9 +15,7 @@ namespace clickory::modern {
 
 namespace {
 
-std::filesystem::path as_path(const QString& path) {
-  return path_from_utf8(path.toStdString());
-}
+std::filesystem::path as_path(const QString& path) { return path_from_utf8(path.toStdString()); }
 
 const QtPreviewEditScreen* review_screen_of(const QWidget* widget) {
   for (; widget; widget = widget->parentWidget())

@@ -195,13 +195,14 @@ void start_detached(const std::string& what, std::function<void()> work,
   }).detach();
 }
 
+// Qt's dialogs separate with "/" on every system; the fields show the system's own form.
 QString choose_folder(QWidget* parent, const QString& caption, const QString& start) {
-  return QFileDialog::getExistingDirectory(parent, caption, start);
+  return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(parent, caption, start));
 }
 
 QString choose_save_path(QWidget* parent, const QString& caption, const QString& start,
                          const QString& filter) {
-  return QFileDialog::getSaveFileName(parent, caption, start, filter);
+  return QDir::toNativeSeparators(QFileDialog::getSaveFileName(parent, caption, start, filter));
 }
 
 }  // namespace

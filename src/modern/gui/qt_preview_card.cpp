@@ -2,10 +2,6 @@
 
 #include <cxxabi.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <typeinfo>
-
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +10,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <typeinfo>
 
 #include "common/console.h"
 #include "common/utf8_path.h"

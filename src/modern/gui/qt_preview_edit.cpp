@@ -1,9 +1,5 @@
 #include "modern/gui/qt_preview_edit.h"
 
-#include <algorithm>
-#include <array>
-#include <chrono>
-
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,6 +9,9 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <chrono>
 
 #include "common/console.h"
 #include "common/time_format.h"
@@ -75,20 +74,27 @@ QPushButton* make_button(const ButtonLook& look) {
   return button;
 }
 
-const ButtonLook SELECT_ALL{"✓ Select All", "label_small", 35, 100, {"#28a745", "#218838", QColor("#1e7e34")}};
-const ButtonLook DESELECT_ALL{"✗ Deselect All", "label_small", 35, 110, {"#dc3545", "#c82333", QColor("#bd2130")}};
+const ButtonLook SELECT_ALL{
+    "✓ Select All", "label_small", 35, 100, {"#28a745", "#218838", QColor("#1e7e34")}};
+const ButtonLook DESELECT_ALL{
+    "✗ Deselect All", "label_small", 35, 110, {"#dc3545", "#c82333", QColor("#bd2130")}};
 const ButtonLook CANCEL{"✖ Cancel", "button", 50, 130, {"#6c757d", "#5a6268", std::nullopt}};
-const ButtonLook EXPORT_MARKED{"📄 Export Marked Only", "button", 50, 200, {"#1E3A8A", "#1e40af", std::nullopt}};
-const ButtonLook EXPORT_ALL{"📄 Export All", "button", 50, 150, {"#DC2626", "#B91C1C", std::nullopt}};
-const ButtonLook EXPORT_ANIMATION{"🎬 Export as Animation", "button", 50, 190, {"#7C3AED", "#6D28D9", QColor("#5B21B6")}};
+const ButtonLook EXPORT_MARKED{
+    "📄 Export Marked Only", "button", 50, 200, {"#1E3A8A", "#1e40af", std::nullopt}};
+const ButtonLook EXPORT_ALL{
+    "📄 Export All", "button", 50, 150, {"#DC2626", "#B91C1C", std::nullopt}};
+const ButtonLook EXPORT_ANIMATION{
+    "🎬 Export as Animation", "button", 50, 190, {"#7C3AED", "#6D28D9", QColor("#5B21B6")}};
 
 }  // namespace
 
-std::vector<fs::path> list_session_screenshots(const fs::path& capture_dir, WallTime session_start_time) {
+std::vector<fs::path> list_session_screenshots(const fs::path& capture_dir,
+                                               WallTime session_start_time) {
   std::vector<fs::path> candidates;
   for (std::string_view ext : PREVIEW_EXTS) {
     std::vector<fs::path> found = entries_ending_in(capture_dir, ext);
-    console::line("[PREVIEW] Found " + std::to_string(found.size()) + " " + std::string(ext) + " files");
+    console::line("[PREVIEW] Found " + std::to_string(found.size()) + " " + std::string(ext) +
+                  " files");
     candidates.insert(candidates.end(), found.begin(), found.end());
   }
   console::line("[PREVIEW] Total screenshots found: " + std::to_string(candidates.size()));
@@ -96,8 +102,8 @@ std::vector<fs::path> list_session_screenshots(const fs::path& capture_dir, Wall
   std::vector<FoundImage> kept;
   for (const fs::path& file : candidates) {
     WallTime modified = modification_time(file);
-    console::line("[PREVIEW] Screenshot: " + utf8_of(file.filename()) + ", time: " + local_time_text(modified) +
-                  ", session: " + local_time_text(session_start_time));
+    console::line("[PREVIEW] Screenshot: " + utf8_of(file.filename()) + ", time: " +
+                  local_time_text(modified) + ", session: " + local_time_text(session_start_time));
     if (modified >= session_start_time) kept.push_back({file, modified});
   }
   console::line("[PREVIEW] Screenshots after time filter: " + std::to_string(kept.size()));
@@ -110,7 +116,8 @@ std::vector<fs::path> list_session_screenshots(const fs::path& capture_dir, Wall
   return ordered;
 }
 
-QtPreviewEditScreen::QtPreviewEditScreen(const std::string& capture_dir, WallTime session_start_time, QWidget* parent)
+QtPreviewEditScreen::QtPreviewEditScreen(const std::string& capture_dir,
+                                         WallTime session_start_time, QWidget* parent)
     : QDialog(parent), capture_dir(capture_dir), session_start_time(session_start_time) {
   setWindowTitle("Clickory - Preview & Edit Screenshots");
   setMinimumSize(1000, 600);
@@ -173,7 +180,8 @@ QWidget* QtPreviewEditScreen::_build_content() {
 
 QWidget* QtPreviewEditScreen::_build_footer() {
   auto* footer = new QFrame();
-  footer->setStyleSheet("QFrame { background-color: #ffffff; border-top: 2px solid #dee2e6; padding: 20px; }");
+  footer->setStyleSheet(
+      "QFrame { background-color: #ffffff; border-top: 2px solid #dee2e6; padding: 20px; }");
   auto* row = new QHBoxLayout(footer);
   row->setContentsMargins(20, 20, 20, 20);
   row->setSpacing(15);
@@ -216,10 +224,12 @@ void QtPreviewEditScreen::_load_screenshots() {
     std::error_code ec;
     if (!fs::is_directory(path_from_utf8(capture_dir), ec)) {
       console::line("[PREVIEW] Capture directory does not exist: " + capture_dir);
-      info_label->setText(QString::fromStdString("Capture directory '" + capture_dir + "' not found."));
+      info_label->setText(
+          QString::fromStdString("Capture directory '" + capture_dir + "' not found."));
       return;
     }
-    std::vector<fs::path> images = list_session_screenshots(path_from_utf8(capture_dir), session_start_time);
+    std::vector<fs::path> images =
+        list_session_screenshots(path_from_utf8(capture_dir), session_start_time);
     if (images.empty()) {
       console::line("[PREVIEW] No screenshots found in this session");
       info_label->setText("No screenshots found in this session.");
@@ -233,7 +243,9 @@ void QtPreviewEditScreen::_load_screenshots() {
   } catch (const std::exception& e) {
     console::line(std::string("[PREVIEW ERROR] ") + e.what());
     console::line("  " + failure_kind(e) + " in QtPreviewEditScreen::_load_screenshots");
-    if (info_label) info_label->setText(QString::fromUtf8("Error loading screenshots: ") + QString::fromUtf8(e.what()));
+    if (info_label)
+      info_label->setText(QString::fromUtf8("Error loading screenshots: ") +
+                          QString::fromUtf8(e.what()));
     return;
   }
   if (images_.empty()) return;
@@ -281,8 +293,8 @@ void QtPreviewEditScreen::finish_loading() {
 void QtPreviewEditScreen::_add_next_card() {
   const size_t i = cards_made_++;
   try {
-    console::line("[PREVIEW] Loading screenshot " + std::to_string(i + 1) + "/" + std::to_string(images_.size()) +
-                  ": " + utf8_of(images_[i].filename()));
+    console::line("[PREVIEW] Loading screenshot " + std::to_string(i + 1) + "/" +
+                  std::to_string(images_.size()) + ": " + utf8_of(images_[i].filename()));
     _add_card(images_[i]);
   } catch (const std::exception& e) {
     // As when every card was made at once: the loading stops, the cards made so far stay.
@@ -297,14 +309,16 @@ void QtPreviewEditScreen::_add_next_card() {
 
 void QtPreviewEditScreen::_add_card(const fs::path& image) {
   std::string path = utf8_of(path_from_utf8(capture_dir) / image.filename());
-  auto* card = new ScreenshotPreviewFrame(path, util::read_sidecar_text(image), util::read_sidecar_edited(image));
+  auto* card = new ScreenshotPreviewFrame(path, util::read_sidecar_text(image),
+                                          util::read_sidecar_edited(image));
   card->set_step(screenshot_frames.size() + 1, _step_total() + 1);
   card->set_thumbnail_width(thumbnail_width_);
   connect(card, &ScreenshotPreviewFrame::view_requested, this, &QtPreviewEditScreen::_view);
   connect(card, &ScreenshotPreviewFrame::edited, this, &QtPreviewEditScreen::_update_stats);
   connect(card->mark_checkbox, &QCheckBox::stateChanged, this, &QtPreviewEditScreen::_update_stats);
   connect(card, &ScreenshotPreviewFrame::deleted, this, &QtPreviewEditScreen::_on_delete);
-  connect(card, &ScreenshotPreviewFrame::thumbnail_loaded, this, &QtPreviewEditScreen::_on_thumbnail_loaded);
+  connect(card, &ScreenshotPreviewFrame::thumbnail_loaded, this,
+          &QtPreviewEditScreen::_on_thumbnail_loaded);
   content_layout_->insertWidget(content_layout_->count() - 1, card);
   screenshot_frames.push_back(card);
 }
@@ -316,7 +330,8 @@ size_t QtPreviewEditScreen::_step_total() const {
 
 std::vector<std::string> QtPreviewEditScreen::_step_paths() const {
   std::vector<std::string> paths;
-  for (const ScreenshotPreviewFrame* card : screenshot_frames) paths.push_back(card->screenshot_path);
+  for (const ScreenshotPreviewFrame* card : screenshot_frames)
+    paths.push_back(card->screenshot_path);
   for (size_t i = cards_made_; i < images_.size(); ++i)
     paths.push_back(utf8_of(path_from_utf8(capture_dir) / images_[i].filename()));
   return paths;
@@ -324,7 +339,8 @@ std::vector<std::string> QtPreviewEditScreen::_step_paths() const {
 
 void QtPreviewEditScreen::_number_steps() {
   const size_t total = _step_total();
-  for (size_t i = 0; i < screenshot_frames.size(); ++i) screenshot_frames[i]->set_step(i + 1, total);
+  for (size_t i = 0; i < screenshot_frames.size(); ++i)
+    screenshot_frames[i]->set_step(i + 1, total);
 }
 
 void QtPreviewEditScreen::_view(ScreenshotPreviewFrame* card) {
@@ -362,8 +378,9 @@ void QtPreviewEditScreen::done(int result) {
 }
 
 void QtPreviewEditScreen::_on_thumbnail_loaded() {
-  if (rest_waiting_ && std::none_of(screenshot_frames.begin(), screenshot_frames.end(),
-                                    [](const ScreenshotPreviewFrame* card) { return card->thumbnail_pending(); }))
+  if (rest_waiting_ &&
+      std::none_of(screenshot_frames.begin(), screenshot_frames.end(),
+                   [](const ScreenshotPreviewFrame* card) { return card->thumbnail_pending(); }))
     _start_loading_rest();
   if (!thumbnails_pending()) emit thumbnails_loaded();
 }
@@ -382,7 +399,8 @@ void QtPreviewEditScreen::_update_stats() {
 void QtPreviewEditScreen::_select_all() {
   finish_loading();
   for (ScreenshotPreviewFrame* card : screenshot_frames) card->mark_checkbox->setChecked(true);
-  console::line("[PREVIEW] Selected all " + std::to_string(screenshot_frames.size()) + " screenshots");
+  console::line("[PREVIEW] Selected all " + std::to_string(screenshot_frames.size()) +
+                " screenshots");
   _update_stats();
 }
 
@@ -425,7 +443,8 @@ std::vector<ScreenshotRecord> QtPreviewEditScreen::_records(bool marked_only) {
 void QtPreviewEditScreen::_export_marked() {
   std::vector<ScreenshotRecord> records = _records(true);
   if (records.empty()) {
-    QMessageBox::warning(this, "No Screenshots Selected", "Please mark at least one screenshot for export.");
+    QMessageBox::warning(this, "No Screenshots Selected",
+                         "Please mark at least one screenshot for export.");
     return;
   }
   export_data = std::move(records);
@@ -447,17 +466,20 @@ void QtPreviewEditScreen::_export_all() {
 void QtPreviewEditScreen::_export_animation() {
   std::vector<ScreenshotRecord> records = _records(true);
   if (records.empty()) {
-    QMessageBox::warning(this, "No Screenshots Selected", "Please mark at least one screenshot to export as animation.");
+    QMessageBox::warning(this, "No Screenshots Selected",
+                         "Please mark at least one screenshot to export as animation.");
     return;
   }
   run_animation_export(this, records, capture_dir);
 }
 
-std::pair<std::vector<ScreenshotRecord>, std::optional<std::string>> QtPreviewEditScreen::get_export_data() const {
+std::pair<std::vector<ScreenshotRecord>, std::optional<std::string>>
+QtPreviewEditScreen::get_export_data() const {
   return {export_data, export_mode};
 }
 
-PreviewResult show_preview_edit_screen(const std::string& capture_dir, WallTime session_start_time) {
+PreviewResult show_preview_edit_screen(const std::string& capture_dir,
+                                       WallTime session_start_time) {
   if (!QApplication::instance()) {
     static int argc = 1;
     static char name[] = "clickory";

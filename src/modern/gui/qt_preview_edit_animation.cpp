@@ -6,12 +6,15 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <optional>
 
 #include "common/clock.h"
 #include "common/time_format.h"
@@ -55,8 +58,9 @@ std::optional<Format> ask_format(QWidget* parent) {
   label->setFont(create_font("label"));
   layout->addWidget(label);
   add_option(layout, "GIF - Animated GIF (always available)")->setChecked(true);
-  QRadioButton* mp4 = add_option(layout, mp4_available ? "MP4 - Video file (H.264)"
-                                                       : "MP4 - Video file (requires the H.264 encoder)");
+  QRadioButton* mp4 =
+      add_option(layout, mp4_available ? "MP4 - Video file (H.264)"
+                                       : "MP4 - Video file (requires the H.264 encoder)");
   mp4->setEnabled(mp4_available);
   if (!mp4_available) mp4->setToolTip(MP4_UNAVAILABLE_TIP);
   auto* cover = new QCheckBox(COVER_TEXT_OPTION);
@@ -76,21 +80,26 @@ std::optional<Format> ask_format(QWidget* parent) {
 
 std::optional<double> ask_duration(QWidget* parent, const Format& format) {
   bool ok = false;
-  double seconds = QInputDialog::getDouble(parent, format.name + " Export Settings",
-                                           "Duration per screenshot (seconds):", 2.0, 0.5, 10.0, 1, &ok);
+  double seconds =
+      QInputDialog::getDouble(parent, format.name + " Export Settings",
+                              "Duration per screenshot (seconds):", 2.0, 0.5, 10.0, 1, &ok);
   if (!ok) return std::nullopt;
   return seconds;
 }
 
 // The chosen file without the format's extension, or nothing when the user cancelled.
-std::optional<std::string> ask_output(QWidget* parent, const Format& format, const std::string& capture_dir) {
-  std::string suggested = "Clickory_Animation_" + export_timestamp(clock()->now()) + format.extension.toStdString();
+std::optional<std::string> ask_output(QWidget* parent, const Format& format,
+                                      const std::string& capture_dir) {
+  std::string suggested =
+      "Clickory_Animation_" + export_timestamp(clock()->now()) + format.extension.toStdString();
   QString initial = QString::fromStdString(utf8_of(path_from_utf8(capture_dir) / suggested));
   QString chosen = QFileDialog::getSaveFileName(parent, "Save Animation As " + format.name, initial,
                                                 format.name + " Files (*" + format.extension + ")");
   if (chosen.isEmpty()) return std::nullopt;
   if (chosen.endsWith(format.extension, Qt::CaseSensitive)) chosen.chop(format.extension.size());
-  return chosen.toStdString();
+  // Qt's dialog separates with "/" on every system; the path goes on into the box that
+  // tells the user where the file is.
+  return QDir::toNativeSeparators(chosen).toStdString();
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "modern/gui/qt_preview_viewer.h"
 
-#include <filesystem>
-
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "common/utf8_path.h"
 #include "modern/gui/qt_preview_thumbnail.h"
 #include "modern/styles/fonts.h"
 #include "modern/styles/painted.h"
-#include "common/utf8_path.h"
 
 namespace clickory::modern {
 namespace {

@@ -1,4 +1,6 @@
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -7,6 +9,7 @@
 #include <fstream>
 
 #include "editor_fixture.h"
+#include "support/host_program.h"
 
 namespace clickory::modern::testing {
 namespace {
@@ -25,11 +28,11 @@ void write_huge_png_header(const fs::path& path, int side) {
       "body = chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(b'\\0' * 60001)) + "
       "chunk(b'IEND', b'')\n"
       "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + body)\n";
-  QProcess python;
-  python.start("/usr/bin/python3",
-               {"-c", script, QString::fromStdString(path.string()), QString::number(side)});
-  ASSERT_TRUE(python.waitForFinished(30000));
-  ASSERT_EQ(python.exitCode(), 0);
+  int status = -1;
+  clickory::testing::run_host_program(
+      {"/usr/bin/python3", "-c", script, clickory::testing::host_path(path), std::to_string(side)},
+      &status);
+  ASSERT_EQ(status, 0);
 }
 
 struct UnloadableCase {
@@ -121,6 +124,10 @@ TEST(SaveFailure, VanishedFolderIsReportedAndAnnotationsKept) {
   EXPECT_FALSE(fs::exists(dir / "captures"));
 }
 
+#ifndef _WIN32
+// A read-only folder: Windows has none that stops a program writing into it (a folder's
+// read-only attribute only marks it as special to Explorer), so the case is Linux's alone.
+
 // The half of the read-only test that runs without root's rights (see below).
 TEST(SaveFailure, ReadOnlyFolderChild) {
   const char* shot = std::getenv("CLICKORY_EDITOR_READONLY_SHOT");
@@ -162,6 +169,7 @@ TEST(SaveFailure, ReadOnlyFolderKeepsTheShot) {
   EXPECT_EQ(listing(folder), std::vector<fs::path>{"shot.png"});
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 }
+#endif
 
 }  // namespace
 }  // namespace clickory::modern::testing

@@ -179,8 +179,10 @@ TEST_F(EditorTest, ColorDialogStartsFromThePenColourAndCancelKeepsIt) {
 TEST_F(EditorTest, SaveWithoutAnnotationsRewritesTheFileAndAccepts) {
   fs::last_write_time(shot_path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
   const auto before = fs::last_write_time(shot_path());
-  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-  fs::permissions(shot_path(), mode);
+  fs::permissions(shot_path(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // Windows keeps only the read-only attribute of such a mode.
+  const auto mode = fs::status(shot_path()).permissions();
   const std::optional<double> created = platform::file_creation_time(shot_path());
   ASSERT_TRUE(created);
   click_when_open(SAVE);
@@ -191,7 +193,10 @@ TEST_F(EditorTest, SaveWithoutAnnotationsRewritesTheFileAndAccepts) {
   EXPECT_TRUE(editor->edited);
   // A new file took the old one's place, with the time the shot was taken at, so every
   // list ordered by that time keeps its order.
+#ifndef _WIN32
+  // (Windows gives a file made under a name just freed that name's creation time.)
   EXPECT_GT(platform::file_creation_time(shot_path()).value_or(0), *created);
+#endif
   EXPECT_EQ(fs::last_write_time(shot_path()), before);
   EXPECT_EQ(fs::status(shot_path()).permissions(), mode) << "the replacement keeps the mode";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -246,7 +251,10 @@ TEST_P(SavedFormat, FollowsTheExtension) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SavedFormat,
                          ::testing::Values(FormatCase{"jpg", "JPEG"}, FormatCase{"jpeg", "JPEG"},
-                                           FormatCase{"webp", "WEBP"}, FormatCase{"PNG", "PNG"}),
+#ifndef _WIN32  // the Windows build's Qt has no WebP codec
+                                           FormatCase{"webp", "WEBP"},
+#endif
+                                           FormatCase{"PNG", "PNG"}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <fstream>
 #include <sstream>
+
+#include "support/host_program.h"
 
 namespace clickory::modern::testing {
 
@@ -44,15 +45,17 @@ std::string read_bytes(const std::filesystem::path& path) {
 }
 
 PillowView read_with_pillow(const std::filesystem::path& path, const std::vector<QPoint>& points) {
-  QStringList args = {"-c", PILLOW_SCRIPT, QString::fromStdString(path.string())};
-  for (const QPoint& p : points) args << QString::number(p.x()) << QString::number(p.y());
-  QProcess python;
-  python.start("/usr/bin/python3", args);
-  python.waitForFinished(60000);
+  std::vector<std::string> args = {"/usr/bin/python3", "-c", PILLOW_SCRIPT,
+                                   clickory::testing::host_path(path)};
+  for (const QPoint& p : points) {
+    args.push_back(std::to_string(p.x()));
+    args.push_back(std::to_string(p.y()));
+  }
+  int status = -1;
+  const std::string out = clickory::testing::run_host_program(args, &status);
   PillowView view;
-  EXPECT_EQ(python.exitCode(), 0) << "Pillow could not read " << path << ": "
-                                  << python.readAllStandardError().toStdString();
-  std::istringstream in(python.readAllStandardOutput().toStdString());
+  EXPECT_EQ(status, 0) << "Pillow could not read " << path;
+  std::istringstream in(out);
   in >> view.format >> view.mode >> view.width >> view.height;
   std::array<int, 3> rgb;
   while (in >> rgb[0] >> rgb[1] >> rgb[2]) view.pixels.push_back(rgb);

@@ -2,7 +2,6 @@
 // Pillow, and the resolution the editor's files declare.
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QtTest/QTest>
@@ -16,6 +15,7 @@
 #include "modern/gui/qt_preview_card.h"
 #include "modern/gui/qt_preview_edit.h"
 #include "support/console_capture.h"
+#include "support/host_program.h"
 
 namespace clickory::modern::testing {
 namespace {
@@ -34,13 +34,16 @@ void write_noise(const fs::path& path, QSize size) {
   ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
 }
 
+using clickory::testing::host_path;
+
 // Runs a Python script with Pillow and gives its output, failing the test when it fails.
-std::string run_python(const char* script, const QStringList& args) {
-  QProcess python;
-  python.start("/usr/bin/python3", QStringList{"-c", script} + args);
-  python.waitForFinished(60000);
-  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-  return python.readAllStandardOutput().toStdString();
+std::string run_python(const char* script, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int status = -1;
+  std::string out = clickory::testing::run_host_program(argv, &status);
+  EXPECT_EQ(status, 0) << script;
+  return out;
 }
 
 // How Pillow sees a covered area of the saved file beside the original: the pixels of the
@@ -77,11 +80,10 @@ print(kept, changed, mixed, of_old)
 )";
 
 CoverView read_cover(const fs::path& saved, const fs::path& original, const QRect& area) {
-  std::istringstream out(
-      run_python(COVER_SCRIPT,
-                 {QString::fromStdString(saved.string()), QString::fromStdString(original.string()),
-                  QString::number(area.x()), QString::number(area.y()),
-                  QString::number(area.width()), QString::number(area.height()), "16"}));
+  std::istringstream out(run_python(
+      COVER_SCRIPT,
+      {host_path(saved), host_path(original), std::to_string(area.x()), std::to_string(area.y()),
+       std::to_string(area.width()), std::to_string(area.height()), "16"}));
   CoverView view;
   out >> view.kept >> view.changed_outside >> view.mixed_blocks >> view.blocks_of_an_old_colour;
   return view;
@@ -149,11 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
             "pixelate_whole_picture", "Pixelate", {-20, -20}, {260, 230}, QRect(0, 0, 200, 150)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// `shot` replaced by a copy of `original`. MinGW's copy_file refuses to overwrite ("File
+// exists") whatever the options, so the old shot goes first.
+void copy_over(const fs::path& original, const fs::path& shot) {
+  fs::remove(shot);
+  fs::copy_file(original, shot);
+}
+
 // Covers are shapes like the others until the picture is saved: moved, undone and redone,
 // the pixels under them coming back from the untouched base image.
 TEST_F(EditorTest, CoversMoveUndoAndRedoLikeShapes) {
   write_noise(dir / "original.png", {200, 150});
-  fs::copy_file(dir / "original.png", shot_path(), fs::copy_options::overwrite_existing);
+  copy_over(dir / "original.png", shot_path());
   editor = std::make_unique<ImageEditorDialog>(shot());
   const QImage base = canvas()->pixmap().copy();
   for (const char* tool : {"Redact", "Pixelate"}) {
@@ -197,7 +206,7 @@ TEST_F(EditorTest, TextIsPaintedAtItsWrittenSizeAndTheFileDeclares96Dpi) {
       "box = ImageChops.difference(im.convert('RGB'), Image.new('RGB', im.size, "
       "'white')).getbbox()\n"
       "print(box[3] - box[1])\n",
-      {QString::fromStdString(shot_path().string())});
+      {host_path(shot_path())});
   std::istringstream in(out);
   int dpi_x = 0, dpi_y = 0, ink_height = 0;
   in >> dpi_x >> dpi_y >> ink_height;
@@ -210,7 +219,7 @@ TEST_F(EditorTest, TextIsPaintedAtItsWrittenSizeAndTheFileDeclares96Dpi) {
 
 TEST_F(EditorTest, CropCutsThePictureAndItsShapesAndUndoBringsItBack) {
   write_noise(dir / "original.png", {200, 150});
-  fs::copy_file(dir / "original.png", shot_path(), fs::copy_options::overwrite_existing);
+  copy_over(dir / "original.png", shot_path());
   editor = std::make_unique<ImageEditorDialog>(shot());
   const QImage base = canvas()->pixmap().copy();
   choose("Redact");
@@ -281,7 +290,7 @@ std::string sidecar_member(const fs::path& json, const char* member) {
   return run_python(
       "import json, sys\n"
       "print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))\n",
-      {QString::fromStdString(json.string()), member});
+      {host_path(json), member});
 }
 
 class StepMarkers : public ::testing::Test {
@@ -334,7 +343,7 @@ TEST_F(StepMarkers, CountAcrossTheShotsOfAReviewAndAfterAReopen) {
       "im = Image.open(sys.argv[1]).convert('RGB')\n"
       "print(sum(im.getpixel((x, y)) == (255, 255, 255) for x in range(30, 51) for y in range(30, "
       "51)))\n",
-      {shot("a.png")});
+      {host_path(dir / "a.png")});
   EXPECT_GT(std::stoi(white_in_disc), 10);
 }
 
@@ -366,7 +375,7 @@ TEST_F(StepMarkers, AThousandMarkersAreNumberedAndKept) {
   ASSERT_TRUE(seen->answered);
   EXPECT_EQ(run_python("import json, sys\nm = json.load(open(sys.argv[1]))['step_markers']\n"
                        "print(len(m), m[0], m[-1])\n",
-                       {QString::fromStdString((dir / "a.json").string())}),
+                       {host_path(dir / "a.json")}),
             "1000 1 1000\n");
 }
 

@@ -40,6 +40,12 @@ using clickory::testing::TempDir;
 
 const QString START_DESKTOP = "\U0001F5A5\uFE0F  Start Desktop Mode";
 const QString STOP_DESKTOP = "\u23F9  Stop Desktop Mode";
+// The system's own colour font for the pictograms.
+#ifdef _WIN32
+const QString EMOJI_FAMILY = "Segoe UI Emoji";
+#else
+const QString EMOJI_FAMILY = "Noto Color Emoji";
+#endif
 
 [[maybe_unused]] auto* const home =
     ::testing::AddGlobalTestEnvironment(new clickory::testing::PrivateHome());
@@ -254,7 +260,7 @@ TEST_F(MainWindowTest, StyleSheetsOfTheWindowAndItsParts) {
     EXPECT_TRUE(sheet.contains("font-size: 11pt;"));
     EXPECT_GE(b->minimumHeight(), 50);  // the theme's min-height and padding can ask for more
     EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_TRUE(b->font().families().contains("Noto Color Emoji"));
+    EXPECT_TRUE(b->font().families().contains(EMOJI_FAMILY));
   }
   for (auto* b : window_->findChildren<QPushButton*>()) {
     if (b->text() != "Browse") continue;
@@ -351,7 +357,9 @@ TEST_F(MainWindowTest, DesktopModeHandsOnTheFolderAndTakesTheStartTimeFromItsSes
   const Case cases[] = {
       {"  " + QString::fromStdString((dir_ / "a").string()) + " ", dir_ / "a"},
       {"", tracker::default_capture_directory()},
+#ifndef _WIN32  // on Windows "~" is an ordinary name
       {"~/b", fs::path(QDir::homePath().toStdString()) / "b"},
+#endif
   };
   for (const Case& c : cases) {
     const size_t start = desktop_.starts();

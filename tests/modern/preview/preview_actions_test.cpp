@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -80,13 +81,15 @@ TEST_F(ScreenActions, DeleteAsksWithNoAsDefaultAndOnlyYesRemovesTheCard) {
                                " (moved into the fake trash)"));
   EXPECT_EQ(trash->trashed(), (std::vector<fs::path>{captures / "b.png"}));
   EXPECT_TRUE(fs::exists(trash->place_of(captures / "b.png"))) << "nothing is lost";
-  EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "c.png"})) << "the shot does not come back";
+  EXPECT_EQ(names(*open()), (std::vector<std::string>{"a.png", "c.png"}))
+      << "the shot does not come back";
 }
 
 // The description typed last goes with its picture into the trash, and nothing writes the
 // sidecar back once both are gone.
 TEST_F(ScreenActions, DeleteTakesTheSidecarAlong) {
-  clickory::testing::write_bytes(captures / "a.json", R"({"extracted_text": "Left click on 'Save'"})");
+  clickory::testing::write_bytes(captures / "a.json",
+                                 R"({"extracted_text": "Left click on 'Save'"})");
   screen = open();
   screen->screenshot_frames[0]->description_edit->setFocus();
   QTest::keyClicks(screen->screenshot_frames[0]->description_edit, " typed");
@@ -98,7 +101,8 @@ TEST_F(ScreenActions, DeleteTakesTheSidecarAlong) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(trash->trashed(), (std::vector<fs::path>{captures / "a.png", captures / "a.json"}));
   EXPECT_FALSE(fs::exists(captures / "a.json"));
-  EXPECT_NE(clickory::testing::read_bytes(trash->place_of(captures / "a.json")).find("typed"), std::string::npos);
+  EXPECT_NE(clickory::testing::read_bytes(trash->place_of(captures / "a.json")).find("typed"),
+            std::string::npos);
 }
 
 // Without a trash the user is told so and asked again, No being the default; a trash that
@@ -111,8 +115,9 @@ TEST_F(ScreenActions, DeleteWithoutATrashAsksAgainAndARefusalKeepsTheShot) {
     click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
   }
   EXPECT_EQ(seen.title, "Delete Screenshot");
-  EXPECT_EQ(seen.text, "This screenshot's folder has no trash, so a deleted screenshot cannot be restored.\n\n"
-                       "Delete a.png for good?");
+  EXPECT_EQ(seen.text,
+            "This screenshot's folder has no trash, so a deleted screenshot cannot be restored.\n\n"
+            "Delete a.png for good?");
   EXPECT_EQ(seen.default_button, QMessageBox::No);
   EXPECT_TRUE(fs::exists(captures / "a.png"));
   EXPECT_EQ(names(*screen), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
@@ -132,7 +137,9 @@ TEST_F(ScreenActions, DeleteWithoutATrashAsksAgainAndARefusalKeepsTheShot) {
     click(button_with_text(screen->screenshot_frames[0], "🗑️ Delete"));
   }
   EXPECT_EQ(seen.title, "Delete Failed");
-  EXPECT_EQ(seen.text, "Could not move b.png to the trash: Permission denied\n\nThe screenshot stays where it is.");
+  EXPECT_EQ(
+      seen.text,
+      "Could not move b.png to the trash: Permission denied\n\nThe screenshot stays where it is.");
   EXPECT_TRUE(fs::exists(captures / "b.png"));
   EXPECT_EQ(names(*screen), (std::vector<std::string>{"b.png", "c.png"}));
 
@@ -154,7 +161,8 @@ TEST_F(ScreenActions, ExportButtonsWarnWithoutCardsAndStayOpen) {
     const char* text;
   };
   press("✗ Deselect All");
-  for (const Case& c : {Case{"📄 Export Marked Only", "No Screenshots Selected", "Please mark at least one screenshot for export."},
+  for (const Case& c : {Case{"📄 Export Marked Only", "No Screenshots Selected",
+                             "Please mark at least one screenshot for export."},
                         Case{"🎬 Export as Animation", "No Screenshots Selected",
                              "Please mark at least one screenshot to export as animation."}}) {
     BoxSeen seen;
@@ -296,17 +304,21 @@ TEST_F(ScreenActions, AnimationOfTheMarkedCardsGoesWhereTheUserChose) {
   bool mp4_enabled = true;
   {
     ModalScript script({choose_format(false, &mp4_enabled, &tip, &mp4_text), choose_duration(0.5),
-                        choose_file(elsewhere / "clip.gif", &suggested), answer_box(QMessageBox::Ok, &seen)});
+                        choose_file(elsewhere / "clip.gif", &suggested),
+                        answer_box(QMessageBox::Ok, &seen)});
     press("🎬 Export as Animation");
   }
   EXPECT_EQ(mp4_enabled, util::mp4_export_available());
   if (!mp4_enabled) EXPECT_TRUE(tip.startsWith("The H.264 encoder (OpenH264) is not installed."));
-  EXPECT_EQ(mp4_text, mp4_enabled ? "MP4 - Video file (H.264)" : "MP4 - Video file (requires the H.264 encoder)");
-  EXPECT_TRUE(suggested.startsWith(QString::fromStdString((captures / "Clickory_Animation_").string())));
+  EXPECT_EQ(mp4_text, mp4_enabled ? "MP4 - Video file (H.264)"
+                                  : "MP4 - Video file (requires the H.264 encoder)");
+  // (The dialog names files with "/" on every system.)
+  EXPECT_TRUE(QDir::toNativeSeparators(suggested).startsWith(
+      QString::fromStdString(utf8_of(captures / "Clickory_Animation_"))));
   EXPECT_TRUE(suggested.endsWith(".gif"));
   EXPECT_EQ(seen.title, "GIF Export Successful");
-  EXPECT_EQ(seen.text.toStdString(),
-            "Successfully exported 2 screenshots to GIF animation!\n\n" + (elsewhere / "clip.gif").string());
+  EXPECT_EQ(seen.text.toStdString(), "Successfully exported 2 screenshots to GIF animation!\n\n" +
+                                         utf8_of(elsewhere / "clip.gif"));
   EXPECT_FALSE(fs::exists(captures / "clip.gif"));
   nlohmann::json probe = clickory::testing::probe_video(elsewhere / "clip.gif");
   EXPECT_EQ(probe["streams"][0]["width"], 64);
@@ -352,7 +364,8 @@ TEST_F(ScreenActions, AnimationIntoAnUnwritablePlaceShowsTheFailureAndKeepsTheSc
   clickory::testing::write_bytes(tmp / "a_file", "not a folder");
   BoxSeen seen;
   {
-    ModalScript script({choose_format(false), choose_duration(2.0), choose_file(tmp / "a_file" / "clip.gif"),
+    ModalScript script({choose_format(false), choose_duration(2.0),
+                        choose_file(tmp / "a_file" / "clip.gif"),
                         answer_box(QMessageBox::Ok, &seen)});
     press("🎬 Export as Animation");
   }

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QLabel>
-#include <QMessageBox>
-#include <QTest>
-
+#include "common/utf8_path.h"
 #include "modern/gui/qt_preview_edit.h"
 #include "modern/gui/qt_preview_thumbnail.h"
 #include "platform/fake/fake_trash.h"
@@ -31,8 +31,8 @@ class PreviewFixture : public ::testing::Test {
   void TearDown() override { platform::set_trash(nullptr); }
 
   // A PNG in the capture folder, modified `offset` seconds after the start.
-  std::filesystem::path shot(const std::string& name, double offset = 0, int width = 64, int height = 48,
-                             std::uint8_t red = 200) {
+  std::filesystem::path shot(const std::string& name, double offset = 0, int width = 64,
+                             int height = 48, std::uint8_t red = 200) {
     std::filesystem::path file = captures / name;
     clickory::testing::write_solid_png(file, width, height, red, 40, 40);
     clickory::testing::set_modified(file, start, offset);
@@ -49,7 +49,8 @@ class PreviewFixture : public ::testing::Test {
 
   static std::vector<std::string> names(const QtPreviewEditScreen& screen) {
     std::vector<std::string> out;
-    for (auto* card : screen.screenshot_frames) out.push_back(std::filesystem::path(card->screenshot_path).filename());
+    for (auto* card : screen.screenshot_frames)
+      out.push_back(utf8_of(path_from_utf8(card->screenshot_path).filename()));
     return out;
   }
 

@@ -29,12 +29,26 @@ std::string sidecar_as_python_reads_it(const fs::path& image) {
       {"python3", "-c",
        "import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8')), "
        "sort_keys=True, ensure_ascii=False))",
-       file.string()},
+       clickory::testing::host_path(file)},
       &status);
   EXPECT_EQ(status, 0);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
+
+#ifdef CLICKORY_PROGRAM
+// The command line of the built program; the Windows build's console twin runs through Wine.
+int run_clickory(std::vector<std::string> args) {
+#ifdef _WIN32
+  args.insert(args.begin(), {"wine", CLICKORY_PROGRAM});
+#else
+  args.insert(args.begin(), CLICKORY_PROGRAM);
+#endif
+  int status = -1;
+  clickory::testing::run_program(args, &status);
+  return status;
+}
+#endif
 
 // What a description the user typed leaves in a sidecar of its own.
 std::string typed_member(const std::string& text) {
@@ -181,11 +195,8 @@ TEST_F(KeepingWork, TypedDescriptionsReachTheSidecarAndComeBackOnReopening) {
 
 #ifdef CLICKORY_PROGRAM
   // The report can be made again later from the command line, with what was typed.
-  int status = -1;
   const fs::path report = tmp / "later.docx";
-  clickory::testing::run_program(
-      {CLICKORY_PROGRAM, "export", "report", captures.string(), "-o", report.string()}, &status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(run_clickory({"export", "report", captures.string(), "-o", report.string()}), 0);
   std::vector<std::string> paragraphs;
   const nlohmann::json document = clickory::testing::read_docx(report);
   for (const auto& p : document["paragraphs"]) paragraphs.push_back(p["text"]);
@@ -258,11 +269,8 @@ TEST_F(KeepingWork, EditsAreRememberedAcrossReopeningsAndReachTheReport) {
   }
 #ifdef CLICKORY_PROGRAM
   // A report made later from the command line counts the same.
-  int status = -1;
   const fs::path later = tmp / "later.docx";
-  clickory::testing::run_program(
-      {CLICKORY_PROGRAM, "export", "report", captures.string(), "-o", later.string()}, &status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(run_clickory({"export", "report", captures.string(), "-o", later.string()}), 0);
   EXPECT_EQ(edits_in_report(later).count, "Edited Descriptions: 2");
 #endif
 }

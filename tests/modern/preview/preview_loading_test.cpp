@@ -3,6 +3,7 @@
 
 #include <QThreadPool>
 
+#include "common/utf8_path.h"
 #include "platform/file_names.h"
 #include "preview_fixture.h"
 
@@ -14,8 +15,8 @@ using clickory::testing::write_bytes;
 
 struct FileSpec {
   std::string name;
-  double offset;         // seconds after the session start
-  std::string content;   // "png", or the bytes of a sidecar
+  double offset;        // seconds after the session start
+  std::string content;  // "png", or the bytes of a sidecar
 };
 
 struct Shown {
@@ -36,19 +37,29 @@ std::string ten_megabyte_sidecar() {
 
 const LoadCase LOAD_CASES[] = {
     {"StartTimeIsInclusiveOneSecondEarlierHidden",
-     {{"at_start.png", 0, "png"}, {"second_early.png", -1, "png"}, {"just_early.png", -0.000001, "png"}},
+     {{"at_start.png", 0, "png"},
+      {"second_early.png", -1, "png"},
+      {"just_early.png", -0.000001, "png"}},
      {{"at_start.png", ""}}},
     {"OldestFirstEqualTimesKeepPngJpgJpegOrder",
-     {{"c.jpeg", 5, "png"}, {"b.jpg", 5, "png"}, {"a.png", 5, "png"}, {"d.png", 2, "png"}, {"e.gif", 1, "png"}},
+     {{"c.jpeg", 5, "png"},
+      {"b.jpg", 5, "png"},
+      {"a.png", 5, "png"},
+      {"d.png", 2, "png"},
+      {"e.gif", 1, "png"}},
      {{"d.png", ""}, {"a.png", ""}, {"b.jpg", ""}, {"c.jpeg", ""}}},
     // Modified in another order, as in a copied folder: the names' times decide; a name
     // whose time is no real date goes with the other names, by its modification time.
     {"NamesWithTheirCaptureTimeComeFirstInThatOrder",
-     {{"screenshot_20250101_120000_000002.png", 1, "png"}, {"screenshot_20250101_120000_000001.png", 3, "png"},
-      {"notes.png", 0, "png"}, {"screenshot_20251301_120000_000000.png", 2, "png"},
+     {{"screenshot_20250101_120000_000002.png", 1, "png"},
+      {"screenshot_20250101_120000_000001.png", 3, "png"},
+      {"notes.png", 0, "png"},
+      {"screenshot_20251301_120000_000000.png", 2, "png"},
       {"screenshot_20241231_235959_999999.jpg", 4, "png"}},
-     {{"screenshot_20241231_235959_999999.jpg", ""}, {"screenshot_20250101_120000_000001.png", ""},
-      {"screenshot_20250101_120000_000002.png", ""}, {"notes.png", ""},
+     {{"screenshot_20241231_235959_999999.jpg", ""},
+      {"screenshot_20250101_120000_000001.png", ""},
+      {"screenshot_20250101_120000_000002.png", ""},
+      {"notes.png", ""},
       {"screenshot_20251301_120000_000000.png", ""}}},
     {"UpperCaseExtensionsByThePlatformRule",
      {{"A.PNG", 0, "png"}, {"b.png", 1, "png"}, {"C.Jpg", 2, "png"}},
@@ -60,15 +71,26 @@ const LoadCase LOAD_CASES[] = {
       {"b.png.json", 1, R"({"extracted_text": "never read"})"}},
      {{"a.png", "Opened the menu\nthen Save"}, {"b.png", ""}}},
     {"EveryBadSidecarGivesAnEmptyDescription",
-     {{"big.png", 0, "png"}, {"big.json", 0, ten_megabyte_sidecar()},
-      {"utf8.png", 1, "png"}, {"utf8.json", 0, "{\"extracted_text\": \"caf\xe9 \xff\"}"},
-      {"notjson.png", 2, "png"}, {"notjson.json", 0, "{extracted_text: nope"},
-      {"array.png", 3, "png"}, {"array.json", 0, R"(["extracted_text"])"},
-      {"missing.png", 4, "png"}, {"missing.json", 0, R"({"text": "x"})"},
-      {"number.png", 5, "png"}, {"number.json", 0, R"({"extracted_text": 5})"},
+     {{"big.png", 0, "png"},
+      {"big.json", 0, ten_megabyte_sidecar()},
+      {"utf8.png", 1, "png"},
+      {"utf8.json", 0, "{\"extracted_text\": \"caf\xe9 \xff\"}"},
+      {"notjson.png", 2, "png"},
+      {"notjson.json", 0, "{extracted_text: nope"},
+      {"array.png", 3, "png"},
+      {"array.json", 0, R"(["extracted_text"])"},
+      {"missing.png", 4, "png"},
+      {"missing.json", 0, R"({"text": "x"})"},
+      {"number.png", 5, "png"},
+      {"number.json", 0, R"({"extracted_text": 5})"},
       {"folder.png", 6, "png"}},
-     {{"big.png", ""}, {"utf8.png", ""}, {"notjson.png", ""}, {"array.png", ""}, {"missing.png", ""},
-      {"number.png", ""}, {"folder.png", ""}}},
+     {{"big.png", ""},
+      {"utf8.png", ""},
+      {"notjson.png", ""},
+      {"array.png", ""},
+      {"missing.png", ""},
+      {"number.png", ""},
+      {"folder.png", ""}}},
 };
 
 class LoadingRules : public PreviewFixture, public ::testing::WithParamInterface<LoadCase> {};
@@ -81,11 +103,13 @@ TEST_P(LoadingRules, ShowTheRightImagesInOrderWithTheirDescriptions) {
       write_bytes(captures / f.name, f.content);
     }
   }
-  if (std::string(GetParam().label).starts_with("EveryBad")) fs::create_directory(captures / "folder.json");
+  if (std::string(GetParam().label).starts_with("EveryBad"))
+    fs::create_directory(captures / "folder.json");
   auto screen = open();
   std::vector<std::pair<std::string, std::string>> want, got;
   for (const Shown& s : GetParam().expected)
-    if (!s.only_where_case_is_ignored || platform::file_names_ignore_case()) want.emplace_back(s.name, s.text);
+    if (!s.only_where_case_is_ignored || platform::file_names_ignore_case())
+      want.emplace_back(s.name, s.text);
   for (auto* card : screen->screenshot_frames) {
     ScreenshotRecord r = card->get_data();
     EXPECT_EQ(r.path, (captures / fs::path(r.path).filename()).string());
@@ -97,15 +121,46 @@ TEST_P(LoadingRules, ShowTheRightImagesInOrderWithTheirDescriptions) {
 INSTANTIATE_TEST_SUITE_P(Table, LoadingRules, ::testing::ValuesIn(LOAD_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A folder and shots named outside ASCII, as a Windows user's profile often is (and beyond the
+// legacy code page there): each shot listed under its name, with its thumbnail, its sidecar's
+// description and a typed one saved beside it, and its large view.
+TEST_F(PreviewFixture, NamesOutsideAsciiAreReadAndWritten) {
+  const fs::path folder = tmp.path() / path_from_utf8("Aufnahmen Jürgen 日本");
+  fs::create_directories(folder);
+  const fs::path picture = folder / path_from_utf8("画面 ü.png");
+  clickory::testing::write_solid_png(picture, 640, 480, 200, 40, 40);
+  clickory::testing::set_modified(picture, start, 1);
+  write_bytes(folder / path_from_utf8("画面 ü.json"), R"({"extracted_text": "Öffnen 開く"})");
+  QtPreviewEditScreen screen(utf8_of(folder), start);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.thumbnails_pending(); }, 20000));
+  ASSERT_EQ(screen.screenshot_frames.size(), 1u);
+  auto* card = screen.screenshot_frames[0];
+  EXPECT_EQ(card->screenshot_path, utf8_of(picture));
+  EXPECT_EQ(card->get_data().text, "Öffnen 開く");
+  EXPECT_EQ(card->thumbnail_label->image().size(), QSize(400, 300));
+  EXPECT_TRUE(console.contains("[PREVIEW] Loading screenshot 1/1: 画面 ü.png"));
+  EXPECT_TRUE(console.contains("[PREVIEW] Loading screenshots from: " + utf8_of(folder)));
+  auto labels = card->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [](QLabel* l) { return l->text() == "画面 ü.png"; }));
+  card->description_edit->setPlainText("Gespeichert 保存");
+  card->save_description();
+  EXPECT_NE(clickory::testing::read_bytes(folder / path_from_utf8("画面 ü.json"))
+                .find("Gespeichert 保存"),
+            std::string::npos);
+}
+
 TEST_F(PreviewFixture, LoadingWritesItsConsoleLinesAndFirstStats) {
   shot("b.png", 2);
   shot("a.png", 1);
   shot("old.png", -5);
   auto screen = open();
-  for (const char* line : {"[PREVIEW] Found 3 .png files", "[PREVIEW] Found 0 .jpg files",
-                           "[PREVIEW] Found 0 .jpeg files", "[PREVIEW] Total screenshots found: 3",
-                           "[PREVIEW] Screenshots after time filter: 2", "[PREVIEW] Loading screenshot 1/2: a.png",
-                           "[PREVIEW] Loading screenshot 2/2: b.png", "[PREVIEW] Successfully loaded 2 screenshots"})
+  for (const char* line :
+       {"[PREVIEW] Found 3 .png files", "[PREVIEW] Found 0 .jpg files",
+        "[PREVIEW] Found 0 .jpeg files", "[PREVIEW] Total screenshots found: 3",
+        "[PREVIEW] Screenshots after time filter: 2", "[PREVIEW] Loading screenshot 1/2: a.png",
+        "[PREVIEW] Loading screenshot 2/2: b.png", "[PREVIEW] Successfully loaded 2 screenshots"})
     EXPECT_TRUE(console.contains(line)) << line;
   EXPECT_TRUE(console.contains("[PREVIEW] Loading screenshots from: " + captures.string()));
   EXPECT_EQ(console.lines_starting("[PREVIEW] Screenshot: ").size(), 3u);
@@ -121,7 +176,8 @@ TEST_F(PreviewFixture, EmptyOrMissingFolderSaysSoAndExportAllWarns) {
     std::string info;
   };
   for (const Case& c : {Case{captures, "No screenshots found in this session."},
-                        Case{tmp / "nowhere", "Capture directory '" + (tmp / "nowhere").string() + "' not found."}}) {
+                        Case{tmp / "nowhere", "Capture directory '" + (tmp / "nowhere").string() +
+                                                  "' not found."}}) {
     QtPreviewEditScreen screen(c.dir.string(), start);
     screen.show();
     ASSERT_NE(screen.info_label, nullptr);
@@ -129,7 +185,8 @@ TEST_F(PreviewFixture, EmptyOrMissingFolderSaysSoAndExportAllWarns) {
     EXPECT_EQ(screen.stats_label->text(), "Total: 0 screenshots | Marked: 0 | Edited: 0");
     clickory::testing::BoxSeen seen;
     {
-      clickory::testing::ModalScript script({clickory::testing::answer_box(QMessageBox::Ok, &seen)});
+      clickory::testing::ModalScript script(
+          {clickory::testing::answer_box(QMessageBox::Ok, &seen)});
       clickory::testing::click(clickory::testing::button_with_text(&screen, "📄 Export All"));
     }
     EXPECT_EQ(seen.title, "No Screenshots");
@@ -151,12 +208,14 @@ TEST_F(PreviewFixture, BrokenImagesGetAFailureCardAndTheRestLoad) {
   for (const char* name : {"empty.png", "corrupt.png", "huge.png", "cut.png"})
     clickory::testing::set_modified(captures / name, start, offset++);
   auto screen = open();
-  ASSERT_EQ(names(*screen), (std::vector<std::string>{"good1.png", "empty.png", "corrupt.png", "huge.png", "cut.png",
-                                                      "good2.png"}));
+  ASSERT_EQ(names(*screen), (std::vector<std::string>{"good1.png", "empty.png", "corrupt.png",
+                                                      "huge.png", "cut.png", "good2.png"}));
   for (auto* card : screen->screenshot_frames) {
     bool good = card->screenshot_path.find("good") != std::string::npos;
     EXPECT_EQ(card->thumbnail_label->image().isNull(), !good) << card->screenshot_path;
-    if (!good) EXPECT_EQ(card->thumbnail_label->text(), "Failed to load screenshot") << card->screenshot_path;
+    if (!good)
+      EXPECT_EQ(card->thumbnail_label->text(), "Failed to load screenshot")
+          << card->screenshot_path;
   }
   EXPECT_EQ(screen->stats_label->text(), "Total: 6 screenshots | Marked: 6 | Edited: 0");
 }
@@ -165,7 +224,8 @@ TEST_F(PreviewFixture, BrokenImagesGetAFailureCardAndTheRestLoad) {
 // and any card unpacks its own again when it is painted.
 TEST_F(PreviewFixture, HoldsOnlyTheLastPaintedThumbnailsUnpacked) {
   const int cards = static_cast<int>(MAX_UNPACKED_THUMBNAILS) + 6;
-  for (int i = 0; i < cards; ++i) shot("s" + std::to_string(100 + i) + ".png", i, 64, 48, static_cast<std::uint8_t>(i * 7));
+  for (int i = 0; i < cards; ++i)
+    shot("s" + std::to_string(100 + i) + ".png", i, 64, 48, static_cast<std::uint8_t>(i * 7));
   auto screen = open();
   ASSERT_EQ(screen->screenshot_frames.size(), static_cast<size_t>(cards));
   auto unpacked = [&] {
