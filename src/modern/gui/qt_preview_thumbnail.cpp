@@ -1,11 +1,7 @@
 #include "modern/gui/qt_preview_thumbnail.h"
 
-#include <cmath>
-#include <cstring>
-#include <list>
-#include <mutex>
-
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFuture>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +9,10 @@
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <mutex>
 
 #include "platform/memory.h"
 
@@ -148,13 +148,22 @@ namespace {
 // until they were done. Each decode in flight holds a share of a full-size picture; the pool
 // has a few threads whatever the number of cores, so that the memory of a long session's
 // screen is the same on a laptop and on a workstation.
+//
+// The pool and its threads last as long as the process. Threads of a pool ended at exit
+// (joined by its destructor or by waitForDone) can hang in the C++ runtime's shutdown on
+// Windows, and the process never ends. The application's end only drops the decodes not
+// yet started and lets those under way finish, while everything they use is still there.
 QThreadPool& thumbnail_pool() {
-  static QThreadPool pool;  // at exit it waits for a decode under way, as Qt's does
-  static std::once_flag sized;
-  std::call_once(sized, [] {
-    pool.setMaxThreadCount(std::min(QThread::idealThreadCount(), MAX_DECODES_IN_FLIGHT));
-  });
-  return pool;
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(std::min(QThread::idealThreadCount(), MAX_DECODES_IN_FLIGHT));
+    qAddPostRoutine([] {
+      thumbnail_pool().clear();
+      while (thumbnail_pool().activeThreadCount() > 0) QThread::yieldCurrentThread();
+    });
+    return made;
+  }();
+  return *pool;
 }
 
 // Decodes asked for and not yet ended.
