@@ -12,10 +12,10 @@ TRIPLE=x86_64-w64-mingw32
 started=$SECONDS
 PREFIX="$(bash "$SOURCE_DIR/scripts/windows-deps.sh" | tail -n 1)"
 echo "build-windows: third-party libraries ready after $((SECONDS - started)) s in $PREFIX"
-# CLICKORY_WINDOWS_QT=1 builds the modern front end too, against Qt cross-built from source,
-# and puts it into the folder and the installer.
+# The modern front end is built too, against Qt cross-built from source, and goes into the
+# folder and the installer; CLICKORY_WINDOWS_QT=0 leaves it out (a classic-only program).
 QT_PREFIX=""
-if [ "${CLICKORY_WINDOWS_QT:-0}" = 1 ]; then
+if [ "${CLICKORY_WINDOWS_QT:-1}" = 1 ]; then
   started=$SECONDS
   QT_PREFIX="$(bash "$SOURCE_DIR/scripts/windows-deps-qt.sh" | tail -n 1)"
   echo "build-windows: Qt ready after $((SECONDS - started)) s in $QT_PREFIX"
