@@ -30,6 +30,11 @@ FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 MONO = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 
 
+def usable_cores():
+    """The cores this process may run on (taskset limits them; cpu_count does not see it)."""
+    return len(os.sched_getaffinity(0))
+
+
 def make_shots(folder, count):
     """Forms and logs with something to cover on every shot; every other one dark."""
     os.makedirs(folder, exist_ok=True)
@@ -76,7 +81,7 @@ def floor_seconds(shots, work):
         inputs.append(path)
     env = dict(os.environ, OMP_THREAD_LIMIT="1")
     start = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=usable_cores()) as pool:
         list(pool.map(lambda p: subprocess.run(["tesseract", p, "-", "--psm", "11", "-l", "eng"], check=True,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env),
                       inputs))
@@ -101,7 +106,7 @@ def main():
     # Tesseract's OpenMP threads inside each of the finder's threads, or not.
     one = timed([program, "export", "report", shots, "--redact", "-o", os.path.join(work, "covered1.docx")],
                 dict(os.environ, OMP_THREAD_LIMIT="1"))
-    print(f"{args.shots} full-HD shots, {os.cpu_count()} cores")
+    print(f"{args.shots} full-HD shots, {usable_cores()} cores")
     print(f"  ours  (report --redact)        {ours:8.2f} s")
     print(f"  ours, OMP_THREAD_LIMIT=1       {one:8.2f} s")
     print(f"  floor (tesseract, every core)  {floor:8.2f} s")
